@@ -1,0 +1,68 @@
+# The front door. `make run` and `make test` install what is missing, build and go.
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+GENERATOR  ?= Ninja
+CMAKE_ARGS ?=
+FUZZ_SECONDS ?= 60
+CTEST_JOBS ?= $(shell nproc)
+
+CONFIGURE = cmake -S . -G $(GENERATOR) -DTELLWAVE_WERROR=ON $(CMAKE_ARGS)
+
+.PHONY: all build deps test test-unit test-asan bench fuzz run format tidy clean
+
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+$(BUILD)/build.ninja:
+	$(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+$(ASAN_BUILD)/build.ninja:
+	$(CONFIGURE) -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTELLWAVE_SANITIZE=ON \
+	    -DTELLWAVE_WITH_QT=OFF -DTELLWAVE_BENCH=OFF
+
+$(FUZZ_BUILD)/build.ninja:
+	CC=clang CXX=clang++ $(CONFIGURE) -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DTELLWAVE_FUZZ=ON -DTELLWAVE_WITH_QT=OFF -DTELLWAVE_BENCH=OFF
+
+build: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD)
+
+test: test-unit test-asan
+
+test-unit: build
+	cd $(BUILD) && ctest --output-on-failure -j $(CTEST_JOBS)
+
+# The unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+test-asan: deps $(ASAN_BUILD)/build.ninja
+	cmake --build $(ASAN_BUILD)
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	    ctest --output-on-failure -j $(CTEST_JOBS) -L unit
+
+bench: build
+	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
+
+# Each fuzz target for FUZZ_SECONDS, growing its corpus under the fuzz build.
+fuzz: deps $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD)
+	@for f in $(FUZZ_BUILD)/fuzz/*_fuzzer; do \
+	    name=$$(basename $$f); corpus=$(FUZZ_BUILD)/corpus/$$name; mkdir -p $$corpus; \
+	    echo "== $$name for $(FUZZ_SECONDS) s"; \
+	    $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $$corpus fuzz/corpus/$$name || exit 1; \
+	done
+
+run: build
+	@if [ -x $(BUILD)/bin/tellwave ]; then $(BUILD)/bin/tellwave; \
+	else $(BUILD)/bin/tellwave-cli --help; fi
+
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+tidy: build
+	@git ls-files 'core/*.cpp' 'engine/*.cpp' 'cli/*.cpp' | xargs clang-tidy -p $(BUILD) --quiet
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "arguments.h"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <iosfwd>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tellwave::cli {
+
+// Keys keep the order they are written in, so output reads in the documented order.
+using Json = nlohmann::ordered_json;
+
+/// What a command may touch besides its arguments; streams are injected so tests run in-process.
+struct CliContext {
+    std::istream& in;
+};
+
+/// One subcommand: its name, a usage line and the work, whose JSON result goes to standard output.
+struct Command {
+    std::string_view name;
+    std::string_view usage;
+    std::function<Json(const std::vector<std::string>& args, CliContext& context)> run;
+};
+
+/// Every subcommand, in the order the help lists them.
+[[nodiscard]] std::span<const Command> commands();
+
+/// The text of the input named by `path`: standard input for "-" or no path. Bytes come back as
+/// they are; the text model reads ill-formed UTF-8 with replacement characters.
+[[nodiscard]] std::string readInput(const std::string* path, CliContext& context);
+
+/// Runs the command line `args` (without the program name); returns the exit status.
+int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+           std::ostream& err);
+
+} // namespace tellwave::cli

@@ -1,0 +1,77 @@
+#include "command.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+namespace tellwave::cli {
+
+namespace {
+
+void printUsage(std::ostream& out)
+{
+    out << "Usage: tellwave-cli COMMAND [ARGUMENTS]\n\n"
+           "Each command prints JSON on standard output; a failure prints one message on\n"
+           "standard error and exits with status 1. FILE or - (the default) is standard input.\n\n"
+           "Commands:\n";
+    for (const Command& command : commands()) {
+        out << "  tellwave-cli " << command.usage << '\n';
+    }
+}
+
+} // namespace
+
+std::string readInput(const std::string* path, CliContext& context)
+{
+    std::istream* stream = &context.in;
+    std::ifstream file;
+    if (path != nullptr && *path != "-") {
+        file.open(*path, std::ios::binary);
+        if (!file) {
+            throw CliError("Couldn’t read " + *path + ": " + std::strerror(errno) + ".");
+        }
+        stream = &file;
+    }
+    std::ostringstream text;
+    text << stream->rdbuf();
+    if (stream->bad()) {
+        throw CliError("Couldn’t read " + (path != nullptr ? *path : std::string("standard input")) +
+                       ".");
+    }
+    return std::move(text).str();
+}
+
+int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+           std::ostream& err)
+{
+    if (args.empty() || args.front() == "--help" || args.front() == "-h" ||
+        args.front() == "help") {
+        printUsage(args.empty() ? err : out);
+        return args.empty() ? 1 : 0;
+    }
+    const auto all = commands();
+    const auto command = std::find_if(all.begin(), all.end(),
+                                      [&](const Command& c) { return c.name == args.front(); });
+    if (command == all.end()) {
+        err << "Unknown command “" << args.front() << "”. Try tellwave-cli --help.\n";
+        return 1;
+    }
+    try {
+        CliContext context{in};
+        const Json result =
+            command->run(std::vector<std::string>(args.begin() + 1, args.end()), context);
+        out << result.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+        return 0;
+    } catch (const CliError& error) {
+        err << error.what() << '\n';
+    } catch (const std::exception& error) {
+        err << "tellwave-cli " << command->name << " failed: " << error.what() << '\n';
+    }
+    return 1;
+}
+
+} // namespace tellwave::cli
