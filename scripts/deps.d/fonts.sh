@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Atkinson Hyperlegible and Bricolage Grotesque as TTF files, from pinned npm packages, checked
+# against their registry integrity and unpacked under third_party/prebuilt/fonts (ignored by git).
+# The desktop program embeds them; JetBrains Mono and OpenDyslexic come from Debian packages.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+dest="$root/third_party/prebuilt/fonts"
+
+packages=(
+    "@expo-google-fonts/atkinson-hyperlegible@0.4.1 sha512-Xr1XAguU7oEVHy28WxCBmdjPT2BNwH5lFZF2adHb9Cy6qtNgXwDzeAgvESkoq4mQmYW5RzqJZknqQxrTkEm0Xw=="
+    "@expo-google-fonts/bricolage-grotesque@0.4.1 sha512-uijLLg+thOrFgw+gXtYA3dQJTBqqqleabcNFpamaYXqUUcbFe0J18C+4nfL0CyGzSJUicxUBLY4Zv7jdHmTGMA=="
+)
+
+mkdir -p "$dest"
+for entry in "${packages[@]}"; do
+    spec=${entry% *}
+    integrity=${entry#* }
+    name=${spec%@*}
+    stamp="$dest/.$(echo "$spec" | tr '/@' '__')"
+    [[ -e "$stamp" ]] && continue
+
+    if ! command -v npm >/dev/null; then
+        echo "fonts: npm is needed to fetch $spec" >&2
+        exit 1
+    fi
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    (cd "$work" && npm pack --silent "$spec" >/dev/null)
+    tarball=$(ls "$work"/*.tgz)
+    actual="sha512-$(openssl dgst -sha512 -binary "$tarball" | base64 -w0)"
+    if [[ "$actual" != "$integrity" ]]; then
+        echo "fonts: $spec does not match its pinned integrity" >&2
+        exit 1
+    fi
+    tar -xzf "$tarball" -C "$work"
+    find "$work/package" -name '*.ttf' -exec cp {} "$dest/" \;
+    cp "$work/package/LICENSE_FONT" "$dest/LICENSE-${name##*/}" 2>/dev/null || true
+    rm -rf "$work"
+    trap - EXIT
+    touch "$stamp"
+    echo "fonts: unpacked $spec"
+done
