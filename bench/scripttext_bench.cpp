@@ -1,5 +1,8 @@
 // Throughput of the script text model on large bodies, and how the cost grows with size:
-// the 10 MB runs should take about ten times the 1 MB runs.
+// the 10 MB runs should take about ten times the 1 MB runs. Tokens of a 10 MB body take about
+// 100 MB, more than the C library keeps for reuse, so each run there also pays the kernel for
+// fresh pages; MALLOC_MMAP_THRESHOLD_=1073741824 MALLOC_TRIM_THRESHOLD_=4294967295 in the
+// environment keeps the memory and leaves the model's own cost.
 #include "text/scripttext.h"
 
 #include <benchmark/benchmark.h>
@@ -17,9 +20,9 @@ namespace {
 std::string makeBody(std::size_t bytes)
 {
     constexpr std::array<std::string_view, 24> kWords = {
-        "the",     "printer", "upgrade", "glass",  "bed,",   "costs",   "me",    "eight",
-        "pounds.", "Today", "we're",   "going",  "to",     "look",    "at",    "why",
-        "—",       "café",  "really",  "matters", "camera", "honestly", "it's", "fine."};
+        "the",     "printer", "upgrade", "glass",   "bed,",   "costs",    "me",   "eight",
+        "pounds.", "Today",   "we're",   "going",   "to",     "look",     "at",   "why",
+        "—",       "café",    "really",  "matters", "camera", "honestly", "it's", "fine."};
     constexpr std::array<std::string_view, 4> kDirections = {"[pause]", "[hold up the part]",
                                                              "[beat]", "[look to camera]"};
     std::mt19937 random(42);
@@ -56,8 +59,7 @@ const std::string& bodyOf(std::size_t megabytes)
     return megabytes == 1 ? one : ten;
 }
 
-template <typename Operation>
-void runOver(benchmark::State& state, Operation operation)
+template <typename Operation> void runOver(benchmark::State& state, Operation operation)
 {
     const std::string& body = bodyOf(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {

@@ -39,8 +39,8 @@ std::string readInput(const std::string* path, CliContext& context)
     std::ostringstream text;
     text << stream->rdbuf();
     if (stream->bad()) {
-        throw CliError("Couldn’t read " + (path != nullptr ? *path : std::string("standard input")) +
-                       ".");
+        throw CliError("Couldn’t read " +
+                       (path != nullptr ? *path : std::string("standard input")) + ".");
     }
     return std::move(text).str();
 }

@@ -17,7 +17,10 @@ const std::string* inputPath(const Arguments& arguments)
     return arguments.positional().empty() ? nullptr : arguments.positional().data();
 }
 
-json textResult(std::string text) { return json{{"text", std::move(text)}}; }
+json textResult(std::string text)
+{
+    return json{{"text", std::move(text)}};
+}
 
 } // namespace
 
@@ -42,25 +45,25 @@ Command statsCommand()
 
 Command tokensCommand()
 {
-    return {"tokens", "tokens [FILE|-]", [](const auto& args, CliContext& context) {
-                const Arguments arguments(args, {});
-                const TokenizedScript script =
-                    tokenizeScript(readInput(inputPath(arguments), context));
-                json paragraphs = json::array();
-                for (const TokenRange& range : script.paragraphs) {
-                    json indices = json::array();
-                    for (std::size_t i = range.begin; i < range.end; ++i) {
-                        indices.push_back(i);
-                    }
-                    paragraphs.push_back(std::move(indices));
+    return {
+        "tokens", "tokens [FILE|-]", [](const auto& args, CliContext& context) {
+            const Arguments arguments(args, {});
+            const TokenizedScript script = tokenizeScript(readInput(inputPath(arguments), context));
+            json paragraphs = json::array();
+            for (const TokenRange& range : script.paragraphs) {
+                json indices = json::array();
+                for (std::size_t i = range.begin; i < range.end; ++i) {
+                    indices.push_back(i);
                 }
-                json tokens = json::array();
-                for (const ScriptToken& token : script.tokens) {
-                    tokens.push_back(
-                        {{"i", token.i}, {"text", token.text}, {"isDir", token.isDir}, {"p", token.p}});
-                }
-                return json{{"paragraphs", std::move(paragraphs)}, {"tokens", std::move(tokens)}};
-            }};
+                paragraphs.push_back(std::move(indices));
+            }
+            json tokens = json::array();
+            for (const ScriptToken& token : script.tokens) {
+                tokens.push_back(
+                    {{"i", token.i}, {"text", token.text}, {"isDir", token.isDir}, {"p", token.p}});
+            }
+            return json{{"paragraphs", std::move(paragraphs)}, {"tokens", std::move(tokens)}};
+        }};
 }
 
 Command excerptCommand()
@@ -68,8 +71,8 @@ Command excerptCommand()
     return {"excerpt", "excerpt [FILE|-] [--n N]", [](const auto& args, CliContext& context) {
                 const Arguments arguments(args, {"n"});
                 const auto n = arguments.integer("n", 0, 1'000'000).value_or(4);
-                return textResult(excerpt(readInput(inputPath(arguments), context),
-                                          static_cast<std::size_t>(n)));
+                return textResult(
+                    excerpt(readInput(inputPath(arguments), context), static_cast<std::size_t>(n)));
             }};
 }
 
@@ -83,33 +86,33 @@ Command plainCommand()
 
 Command formatCommand()
 {
-    return {"format",
-            "format --relative MS [--now MS] | --clock MS | --read-time SECONDS | --count N",
-            [](const auto& args, CliContext&) {
-                const Arguments arguments(args, {"relative", "now", "clock", "read-time", "count"});
-                arguments.expectAtMostPositional(0);
-                const int chosen = int(arguments.has("relative")) + int(arguments.has("clock")) +
-                                   int(arguments.has("read-time")) + int(arguments.has("count"));
-                if (chosen != 1) {
-                    throw CliError("format needs exactly one of --relative, --clock, --read-time "
-                                   "or --count.");
-                }
-                if (arguments.has("now") && !arguments.has("relative")) {
-                    throw CliError("--now goes with --relative.");
-                }
-                constexpr std::int64_t kMax = 8'640'000'000'000'000; // the range of a JS date
-                if (const auto moment = arguments.integer("relative", -kMax, kMax)) {
-                    const std::int64_t now = arguments.integer("now", -kMax, kMax).value_or(nowMs());
-                    return textResult(relativeTime(*moment, now, localUtcOffsetMs));
-                }
-                if (const auto ms = arguments.integer("clock", INT64_MIN, INT64_MAX)) {
-                    return textResult(formatClock(*ms));
-                }
-                if (const auto seconds = arguments.number("read-time")) {
-                    return textResult(formatReadTime(*seconds));
-                }
-                return textResult(formatCount(*arguments.integer("count", INT64_MIN, INT64_MAX)));
-            }};
+    return {
+        "format", "format --relative MS [--now MS] | --clock MS | --read-time SECONDS | --count N",
+        [](const auto& args, CliContext&) {
+            const Arguments arguments(args, {"relative", "now", "clock", "read-time", "count"});
+            arguments.expectAtMostPositional(0);
+            const int chosen = int(arguments.has("relative")) + int(arguments.has("clock")) +
+                               int(arguments.has("read-time")) + int(arguments.has("count"));
+            if (chosen != 1) {
+                throw CliError("format needs exactly one of --relative, --clock, --read-time "
+                               "or --count.");
+            }
+            if (arguments.has("now") && !arguments.has("relative")) {
+                throw CliError("--now goes with --relative.");
+            }
+            constexpr std::int64_t kMax = 8'640'000'000'000'000; // the range of a JS date
+            if (const auto moment = arguments.integer("relative", -kMax, kMax)) {
+                const std::int64_t now = arguments.integer("now", -kMax, kMax).value_or(nowMs());
+                return textResult(relativeTime(*moment, now, localUtcOffsetMs));
+            }
+            if (const auto ms = arguments.integer("clock", INT64_MIN, INT64_MAX)) {
+                return textResult(formatClock(*ms));
+            }
+            if (const auto seconds = arguments.number("read-time")) {
+                return textResult(formatReadTime(*seconds));
+            }
+            return textResult(formatCount(*arguments.integer("count", INT64_MIN, INT64_MAX)));
+        }};
 }
 
 } // namespace tellwave::cli

@@ -23,7 +23,8 @@ std::string minutesAndSeconds(std::int64_t totalSeconds, int minuteDigits)
 {
     char text[48];
     std::snprintf(text, sizeof text, "%0*lld:%02lld", minuteDigits,
-                  static_cast<long long>(totalSeconds / 60), static_cast<long long>(totalSeconds % 60));
+                  static_cast<long long>(totalSeconds / 60),
+                  static_cast<long long>(totalSeconds % 60));
     return text;
 }
 

@@ -33,30 +33,6 @@ void appendWithoutDirections(std::string_view text, std::string& out)
     }
 }
 
-std::string_view trimmed(std::string_view text) noexcept
-{
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        const std::size_t ws = utf8::whitespaceLength(text, begin);
-        if (ws == 0) {
-            break;
-        }
-        begin += ws;
-    }
-    std::size_t end = text.size();
-    while (end > begin) {
-        std::size_t last = end - 1;
-        while (last > begin && (static_cast<unsigned char>(text[last]) & 0xC0) == 0x80) {
-            --last;
-        }
-        if (utf8::whitespaceLength(text, last) != end - last) {
-            break;
-        }
-        end = last;
-    }
-    return text.substr(begin, end - begin);
-}
-
 } // namespace text_internal
 
 namespace {
@@ -65,14 +41,25 @@ using text_internal::forEachParagraph;
 using text_internal::forEachToken;
 
 // Runs `f` on `text` read as UTF-8, repairing it first only when it is ill-formed.
-template <typename F>
-auto onValidText(std::string_view text, F&& f)
+template <typename F> auto onValidText(std::string_view text, F&& f)
 {
     if (utf8::isValid(text)) {
         return f(text);
     }
     const std::string fixed = utf8::repaired(text);
     return f(std::string_view(fixed));
+}
+
+ScriptStats scriptStatsOfValid(std::string_view text)
+{
+    ScriptStats stats;
+    forEachParagraph(text, [&](std::string_view paragraph) {
+        ++stats.paragraphs;
+        forEachToken(paragraph, [&](std::string_view token) {
+            ++(token.front() == '[' ? stats.directions : stats.words);
+        });
+    });
+    return stats;
 }
 
 } // namespace
@@ -90,6 +77,8 @@ TokenizedScript tokenizeScript(std::string_view body)
 {
     return onValidText(body, [](std::string_view text) {
         TokenizedScript script;
+        // About one token per six bytes in running text; a guess, so growth still works.
+        script.tokens.reserve(text.size() / 6 + 1);
         forEachParagraph(text, [&](std::string_view paragraph) {
             const std::size_t p = script.paragraphs.size();
             const std::size_t begin = script.tokens.size();
@@ -109,16 +98,7 @@ TokenizedScript tokenizeScript(std::string_view body)
 
 ScriptStats scriptStats(std::string_view body)
 {
-    return onValidText(body, [](std::string_view text) {
-        ScriptStats stats;
-        forEachParagraph(text, [&](std::string_view paragraph) {
-            ++stats.paragraphs;
-            forEachToken(paragraph, [&](std::string_view token) {
-                ++(token.front() == '[' ? stats.directions : stats.words);
-            });
-        });
-        return stats;
-    });
+    return onValidText(body, scriptStatsOfValid);
 }
 
 std::string excerpt(std::string_view text, std::size_t n)
@@ -160,6 +140,7 @@ std::string plainText(std::string_view body)
 {
     return onValidText(body, [](std::string_view text) {
         std::string joined;
+        joined.reserve(text.size());
         forEachParagraph(text, [&](std::string_view paragraph) {
             if (!joined.empty()) {
                 joined.push_back(' ');
@@ -167,6 +148,7 @@ std::string plainText(std::string_view body)
             joined.append(paragraph);
         });
         std::string plain;
+        plain.reserve(joined.size());
         text_internal::appendWithoutDirections(joined, plain);
         return std::string(text_internal::trimmed(plain));
     });

@@ -14,7 +14,7 @@ constexpr std::int64_t kDayMs = 86'400'000;
 constexpr std::array<std::string_view, 7> kWeekdays = {"Sun", "Mon", "Tue", "Wed",
                                                        "Thu", "Fri", "Sat"};
 // en-GB abbreviates September to four letters.
-constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr",  "May", "Jun",
+constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar",  "Apr", "May", "Jun",
                                                       "Jul", "Aug", "Sept", "Oct", "Nov", "Dec"};
 
 std::int64_t floorDiv(std::int64_t a, std::int64_t b)
@@ -100,7 +100,8 @@ std::string relativeTime(std::int64_t momentMs, std::int64_t nowMs, const UtcOff
         return std::string(kWeekdays.at(weekday));
     }
     const CivilDate date = civilFromDays(localDays);
-    return std::to_string(date.day) + " " + std::string(kMonths.at(static_cast<std::size_t>(date.month - 1)));
+    return std::to_string(date.day) + " " +
+           std::string(kMonths.at(static_cast<std::size_t>(date.month - 1)));
 }
 
 } // namespace tellwave

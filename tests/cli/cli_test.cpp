@@ -34,20 +34,28 @@ TEST(Cli, AnswersWithJson)
         std::string json;
     };
     const Case cases[] = {
-        {{"stats"}, "", R"({"words":0,"directions":0,"paragraphs":0,"readSeconds":0,"readTime":"0:00"})"},
-        {{"stats", kFixture}, "",
+        {{"stats"},
+         "",
+         R"({"words":0,"directions":0,"paragraphs":0,"readSeconds":0,"readTime":"0:00"})"},
+        {{"stats", kFixture},
+         "",
          R"({"words":9,"directions":2,"paragraphs":2,"readSeconds":4,"readTime":"0:04"})"},
-        {{"stats", "-", "--wpm", "130"}, "[pause] one two",
+        {{"stats", "-", "--wpm", "130"},
+         "[pause] one two",
          R"({"words":2,"directions":1,"paragraphs":1,"readSeconds":1,"readTime":"0:01"})"},
-        {{"tokens"}, "Hi [beat] you\n\nthere",
+        {{"tokens"},
+         "Hi [beat] you\n\nthere",
          R"({"paragraphs":[[0,1,2],[3]],"tokens":[{"i":0,"text":"Hi","isDir":false,"p":0},)"
          R"({"i":1,"text":"[beat]","isDir":true,"p":0},{"i":2,"text":"you","isDir":false,"p":0},)"
          R"({"i":3,"text":"there","isDir":false,"p":1}]})"},
         {{"tokens"}, "", R"({"paragraphs":[],"tokens":[]})"},
-        {{"excerpt"}, "[hold up the part] This sheet cost me eight pounds.",
+        {{"excerpt"},
+         "[hold up the part] This sheet cost me eight pounds.",
          R"({"text":"This sheet cost me…"})"},
         {{"excerpt", "--n", "7"}, "a b c d e f g h", R"({"text":"a b c d e f g…"})"},
-        {{"plain", kFixture}, "", R"({"text":"Upgrade one: a glass bed. This Second paragraph here."})"},
+        {{"plain", kFixture},
+         "",
+         R"({"text":"Upgrade one: a glass bed. This Second paragraph here."})"},
         {{"plain"}, "bad \xFF byte", R"({"text":"bad � byte"})"},
         {{"format", "--clock", "61999"}, "", R"({"text":"01:01"})"},
         {{"format", "--read-time", "59.5"}, "", R"({"text":"1:00"})"},
@@ -82,8 +90,9 @@ TEST(Cli, FailsWithOneMessage)
         {{"format", "--clock", "1", "--count", "2"},
          "format needs exactly one of --relative, --clock, --read-time or --count."},
         {{"format", "--clock", "1", "--now", "2"}, "--now goes with --relative."},
-        {{"format", "--count", "1e3"}, "--count needs a whole number from -9223372036854775808 to "
-                                       "9223372036854775807, not “1e3”."},
+        {{"format", "--count", "1e3"},
+         "--count needs a whole number from -9223372036854775808 to "
+         "9223372036854775807, not “1e3”."},
         {{"frobnicate"}, "Unknown command “frobnicate”. Try tellwave-cli --help."},
     };
     for (const Case& c : cases) {

@@ -28,8 +28,8 @@ TEST(SystemClock, LocalOffsetFollowsTheTimeZone)
     const std::string saved = previous != nullptr ? previous : "";
     ::setenv("TZ", "Europe/London", 1);
     ::tzset();
-    EXPECT_EQ(localUtcOffsetMs(1'768'435'200'000), 0);          // 2026-01-15, GMT
-    EXPECT_EQ(localUtcOffsetMs(1'784'073'600'000), 3'600'000);  // 2026-07-15, BST
+    EXPECT_EQ(localUtcOffsetMs(1'768'435'200'000), 0);         // 2026-01-15, GMT
+    EXPECT_EQ(localUtcOffsetMs(1'784'073'600'000), 3'600'000); // 2026-07-15, BST
     ::setenv("TZ", "UTC", 1);
     ::tzset();
     EXPECT_EQ(localUtcOffsetMs(1'784'073'600'000), 0);
