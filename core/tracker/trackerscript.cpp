@@ -1,0 +1,43 @@
+#include "tracker/trackerscript.h"
+
+#include "tracker/similarity.h"
+#include "tracker/wordnormalization.h"
+
+#include <algorithm>
+
+namespace tellwave {
+
+TrackerScript::TrackerScript(std::span<const ScriptToken> tokens)
+    : m_tokenCount(tokens.size())
+{
+    // Where the cursor goes after the token at k: the next token that is not a direction.
+    std::vector<std::size_t> nextSpoken(tokens.size() + 1, tokens.size());
+    for (std::size_t k = tokens.size(); k-- > 0;) {
+        nextSpoken[k] = tokens[k].isDir ? nextSpoken[k + 1] : k;
+    }
+    m_letterStart.push_back(0);
+    std::string normalized;
+    for (std::size_t k = 0; k < tokens.size(); ++k) {
+        if (tokens[k].isDir) {
+            continue;
+        }
+        normalizeWordInto(tokens[k].text, normalized);
+        if (normalized.empty()) {
+            continue;
+        }
+        m_words.push_back({normalized, k});
+        appendCodePoints(normalized, m_letters);
+        m_letterStart.push_back(m_letters.size());
+        m_cursorAfter.push_back(nextSpoken[k + 1]);
+    }
+}
+
+std::size_t TrackerScript::firstWordFrom(std::size_t cursor) const
+{
+    const auto found =
+        std::lower_bound(m_words.begin(), m_words.end(), cursor,
+                         [](const TrackerWord& word, std::size_t at) { return word.t < at; });
+    return static_cast<std::size_t>(found - m_words.begin());
+}
+
+} // namespace tellwave

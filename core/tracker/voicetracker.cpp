@@ -1,0 +1,167 @@
+#include "tracker/voicetracker.h"
+
+#include "tracker/similarity.h"
+#include "tracker/wordnormalization.h"
+
+#include <algorithm>
+
+namespace tellwave {
+
+VoiceTracker::VoiceTracker(std::shared_ptr<const TrackerScript> script, std::size_t start)
+    : m_script(std::move(script))
+{
+    setCursor(start);
+}
+
+VoiceTracker::VoiceTracker(std::span<const ScriptToken> tokens, std::size_t start)
+    : VoiceTracker(std::make_shared<const TrackerScript>(tokens), start)
+{}
+
+void VoiceTracker::setCursor(std::size_t tokenIndex)
+{
+    m_cur = std::min(tokenIndex, tokenCount());
+    m_wi = m_script->firstWordFrom(m_cur);
+    m_historyNext = 0;
+    m_historySize = 0;
+    m_pending.reset();
+}
+
+std::size_t VoiceTracker::feed(std::span<const std::string> heard)
+{
+    for (const std::string& word : heard) {
+        feedWord(word);
+    }
+    return m_cur;
+}
+
+std::size_t VoiceTracker::feed(std::span<const std::string_view> heard)
+{
+    for (const std::string_view word : heard) {
+        feedWord(word);
+    }
+    return m_cur;
+}
+
+std::size_t VoiceTracker::feed(std::initializer_list<std::string_view> heard)
+{
+    return feed(std::span<const std::string_view>(heard.begin(), heard.size()));
+}
+
+std::vector<std::string> VoiceTracker::history() const
+{
+    std::vector<std::string> words;
+    for (std::size_t back = m_historySize; back-- > 0;) {
+        words.push_back(recent(back).word);
+    }
+    return words;
+}
+
+const VoiceTracker::HistoryEntry& VoiceTracker::recent(std::size_t back) const
+{
+    return m_history[(m_historyNext + historyLimit - 1 - back) % historyLimit];
+}
+
+void VoiceTracker::feedWord(std::string_view heard)
+{
+    normalizeWordInto(heard, m_normalized);
+    if (m_normalized.empty()) {
+        return;
+    }
+    if (isHesitationWord(m_normalized) && (done() || m_normalized != words()[m_wi].w)) {
+        return;
+    }
+    // Slots keep their capacity, so after a few words the ring stops allocating.
+    HistoryEntry& entry = m_history[m_historyNext];
+    entry.word.assign(m_normalized);
+    entry.letters.clear();
+    appendCodePoints(m_normalized, entry.letters);
+    m_historyNext = (m_historyNext + 1) % historyLimit;
+    m_historySize = std::min(m_historySize + 1, historyLimit);
+    step();
+}
+
+void VoiceTracker::advanceTo(std::size_t k)
+{
+    m_wi = k;
+    m_cur = m_script->cursorAfter(k - 1);
+}
+
+bool VoiceTracker::anchorsAt(std::size_t y) const
+{
+    for (std::size_t back = 0; back < anchorLength; ++back) {
+        if (!similarWords(std::u32string_view(recent(back).letters), m_script->letters(y - back))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void VoiceTracker::step()
+{
+    const TrackerScript& script = *m_script;
+    const std::size_t count = script.words().size();
+    const std::u32string_view heard = recent(0).letters;
+
+    // A skip proposed by the previous word happens once this word matches the word after it.
+    const std::optional<std::size_t> proposed = m_pending;
+    m_pending.reset();
+    if (proposed && *proposed + 1 < count && similarWords(heard, script.letters(*proposed + 1))) {
+        advanceTo(*proposed + 2);
+        return;
+    }
+
+    const std::size_t end = std::min(m_wi + lookahead, count);
+    for (std::size_t k = m_wi; k < end; ++k) {
+        if (!similarWords(heard, script.letters(k))) {
+            continue;
+        }
+        if (k == m_wi) {
+            advanceTo(m_wi + 1);
+            return;
+        }
+        // One- and two-letter words match too much of any script to propose a skip.
+        if (heard.size() > 2) {
+            m_pending = k;
+        }
+        break;
+    }
+    if (m_pending || m_historySize < anchorLength || count < anchorLength) {
+        return;
+    }
+
+    // The nearest place where the last three heard words are three consecutive script words,
+    // the earlier place winning a tie. Visiting candidates by growing distance from the
+    // expected word (the lower index first at each distance) lets the first hit end the search.
+    const std::size_t first = std::max(anchorLength - 1, m_wi > searchBack ? m_wi - searchBack : 0);
+    const std::size_t last = std::min(count - 1, m_wi + searchAhead);
+    if (first > last) {
+        return;
+    }
+    // Distance of y is |y + 1 - wi|: zero at y = wi - 1.
+    const std::size_t centre = std::clamp(m_wi == 0 ? first : m_wi - 1, first, last);
+    std::size_t below = centre;     // next candidate at or below the centre, if below >= first
+    std::size_t above = centre + 1; // next candidate above the centre
+    bool belowLeft = true;
+    const auto distance = [&](std::size_t y) {
+        return y + 1 >= m_wi ? y + 1 - m_wi : m_wi - (y + 1);
+    };
+    while (belowLeft || above <= last) {
+        std::size_t y = 0;
+        if (belowLeft && (above > last || distance(below) <= distance(above))) {
+            y = below;
+            if (below == first) {
+                belowLeft = false;
+            } else {
+                --below;
+            }
+        } else {
+            y = above++;
+        }
+        if (anchorsAt(y)) {
+            advanceTo(y + 1);
+            return;
+        }
+    }
+}
+
+} // namespace tellwave

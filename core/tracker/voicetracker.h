@@ -1,0 +1,85 @@
+#pragma once
+
+#include "text/scripttext.h"
+#include "tracker/trackerscript.h"
+#include "tracker/trackertypes.h"
+
+#include <array>
+#include <cstddef>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tellwave {
+
+/// Follows a speaker through a script: heard words, in the order heard, move a cursor (a token
+/// index) through the script's tokens. Each word is tried as the confirmation of a skip the
+/// previous word proposed, then against the expected word and the five after it, and finally,
+/// with the two words before it, as a phrase re-anchored 40 words behind to 60 ahead.
+///
+/// Knows nothing of time. Once its history slots have grown to the words heard, `feed`
+/// allocates nothing.
+class VoiceTracker {
+public:
+    static constexpr std::size_t lookahead = 6;
+    static constexpr std::size_t searchBack = 40;
+    static constexpr std::size_t searchAhead = 60;
+    static constexpr std::size_t anchorLength = 3;
+    static constexpr std::size_t historyLimit = 8;
+
+    explicit VoiceTracker(std::shared_ptr<const TrackerScript> script, std::size_t start = 0);
+    explicit VoiceTracker(std::span<const ScriptToken> tokens, std::size_t start = 0);
+
+    /// The token the speaker is at, from 0 to the number of tokens.
+    [[nodiscard]] std::size_t cursor() const { return m_cur; }
+
+    /// Moves the cursor (clamped to the tokens) by other means than speech, such as a jump.
+    /// Forgets the heard words and any proposed skip. The cursor may rest on a direction.
+    void setCursor(std::size_t tokenIndex);
+
+    /// Takes a batch of heard words in the order spoken; returns the cursor after the last.
+    std::size_t feed(std::span<const std::string> heard);
+    std::size_t feed(std::span<const std::string_view> heard);
+    std::size_t feed(std::initializer_list<std::string_view> heard);
+
+    /// Every word has been passed.
+    [[nodiscard]] bool done() const { return m_wi == words().size(); }
+
+    /// Index in `words()` of the next word the speaker should say.
+    [[nodiscard]] std::size_t expected() const { return m_wi; }
+    /// A skip ahead proposed by the last heard word, waiting for the next to confirm it.
+    [[nodiscard]] std::optional<std::size_t> pending() const { return m_pending; }
+    /// The accepted heard words, normalised, oldest first.
+    [[nodiscard]] std::vector<std::string> history() const;
+
+    [[nodiscard]] std::span<const TrackerWord> words() const { return m_script->words(); }
+    [[nodiscard]] std::size_t tokenCount() const { return m_script->tokenCount(); }
+    [[nodiscard]] const std::shared_ptr<const TrackerScript>& script() const { return m_script; }
+
+private:
+    struct HistoryEntry {
+        std::string word;
+        std::u32string letters;
+    };
+
+    void feedWord(std::string_view heard);
+    void step();
+    void advanceTo(std::size_t k);
+    [[nodiscard]] const HistoryEntry& recent(std::size_t back) const;
+    [[nodiscard]] bool anchorsAt(std::size_t y) const;
+
+    std::shared_ptr<const TrackerScript> m_script;
+    std::size_t m_wi = 0;
+    std::size_t m_cur = 0;
+    std::optional<std::size_t> m_pending;
+    std::array<HistoryEntry, historyLimit> m_history; // a ring; m_historyNext is the oldest
+    std::size_t m_historyNext = 0;
+    std::size_t m_historySize = 0;
+    std::string m_normalized; // scratch, reused for every heard word
+};
+
+} // namespace tellwave
