@@ -47,7 +47,7 @@ bench: build
 
 # Each fuzz target for FUZZ_SECONDS, growing its corpus under the fuzz build.
 fuzz: deps $(FUZZ_BUILD)/build.ninja
-	cmake --build $(FUZZ_BUILD)
+	cmake --build $(FUZZ_BUILD) --target fuzzers
 	@for f in $(FUZZ_BUILD)/fuzz/*_fuzzer; do \
 	    name=$$(basename $$f); corpus=$(FUZZ_BUILD)/corpus/$$name; mkdir -p $$corpus; \
 	    echo "== $$name for $(FUZZ_SECONDS) s"; \
