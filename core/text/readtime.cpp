@@ -1,8 +1,6 @@
 #include "text/readtime.h"
 
 #include <cmath>
-#include <cstdio>
-#include <limits>
 
 namespace tellwave {
 
@@ -14,18 +12,19 @@ std::int64_t roundHalfUpNonNegative(double value)
     if (!(value > 0.0)) {
         return 0;
     }
-    constexpr auto kMax = static_cast<double>(std::numeric_limits<std::int64_t>::max() / 2);
+    constexpr double kMax = 0x1p62; // far beyond any reading time, well inside an int64
     return value >= kMax ? static_cast<std::int64_t>(kMax)
                          : static_cast<std::int64_t>(std::floor(value + 0.5));
 }
 
-std::string minutesAndSeconds(std::int64_t totalSeconds, int minuteDigits)
+std::string minutesAndSeconds(std::int64_t totalSeconds, std::size_t minuteDigits)
 {
-    char text[48];
-    std::snprintf(text, sizeof text, "%0*lld:%02lld", minuteDigits,
-                  static_cast<long long>(totalSeconds / 60),
-                  static_cast<long long>(totalSeconds % 60));
-    return text;
+    std::string minutes = std::to_string(totalSeconds / 60);
+    if (minutes.size() < minuteDigits) {
+        minutes.insert(0, minuteDigits - minutes.size(), '0');
+    }
+    const std::int64_t seconds = totalSeconds % 60;
+    return minutes + (seconds < 10 ? ":0" : ":") + std::to_string(seconds);
 }
 
 } // namespace
