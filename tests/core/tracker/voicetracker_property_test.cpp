@@ -1,0 +1,205 @@
+// Random heard words on random scripts: the tracker keeps its invariants and moves exactly as
+// the three rules read plainly (a slow model below) would, whatever the precomputation, the
+// history ring and the nearest-first search do to make it fast.
+#include "text/scripttext.h"
+#include "tracker/similarity.h"
+#include "tracker/voicetracker.h"
+#include "tracker/wordnormalization.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace tellwave {
+namespace {
+
+std::size_t characters(const std::string& utf8)
+{
+    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+class PlainTracker {
+public:
+    PlainTracker(const std::vector<ScriptToken>& tokens, std::size_t start)
+        : m_tokens(tokens)
+    {
+        for (const ScriptToken& token : tokens) {
+            if (!token.isDir && !normalizeWord(token.text).empty()) {
+                m_words.push_back({normalizeWord(token.text), token.i});
+            }
+        }
+        setCursor(start);
+    }
+
+    void setCursor(std::size_t index)
+    {
+        cur = std::min(index, m_tokens.size());
+        wi = m_words.size();
+        for (std::size_t k = 0; k < m_words.size(); ++k) {
+            if (m_words[k].t >= cur) {
+                wi = k;
+                break;
+            }
+        }
+        history.clear();
+        pending.reset();
+    }
+
+    void feed(const std::string& heard)
+    {
+        const std::string word = normalizeWord(heard);
+        if (word.empty() ||
+            (isHesitationWord(word) && (wi == m_words.size() || word != m_words[wi].w))) {
+            return;
+        }
+        history.push_back(word);
+        if (history.size() > 8) {
+            history.erase(history.begin());
+        }
+        step(word);
+    }
+
+    std::size_t wi = 0;
+    std::size_t cur = 0;
+    std::vector<std::string> history;
+    std::optional<std::size_t> pending;
+
+private:
+    bool similarTo(const std::string& heard, long k) const
+    {
+        return similarWords(heard, m_words[static_cast<std::size_t>(k)].w);
+    }
+
+    void advanceTo(std::size_t k)
+    {
+        wi = k;
+        cur = m_words[k - 1].t + 1;
+        while (cur < m_tokens.size() && m_tokens[cur].isDir) {
+            ++cur;
+        }
+    }
+
+    void step(const std::string& heard)
+    {
+        const std::optional<std::size_t> proposed = pending;
+        pending.reset();
+        const long count = static_cast<long>(m_words.size());
+        if (proposed && static_cast<long>(*proposed) + 1 < count &&
+            similarTo(heard, static_cast<long>(*proposed) + 1)) {
+            advanceTo(*proposed + 2);
+            return;
+        }
+        for (std::size_t k = wi; k < std::min(wi + 6, m_words.size()); ++k) {
+            if (similarTo(heard, static_cast<long>(k))) {
+                if (k == wi) {
+                    advanceTo(wi + 1);
+                    return;
+                }
+                if (characters(heard) > 2) {
+                    pending = k;
+                }
+                break;
+            }
+        }
+        if (pending || history.size() < 3) {
+            return;
+        }
+        const long w = static_cast<long>(wi);
+        const std::string& h1 = history[history.size() - 3];
+        const std::string& h2 = history[history.size() - 2];
+        std::optional<long> best;
+        for (long y = std::max(2L, w - 40); y <= std::min(count - 1, w + 60); ++y) {
+            if (similarTo(heard, y) && similarTo(h2, y - 1) && similarTo(h1, y - 2) &&
+                (!best || std::labs(y + 1 - w) < std::labs(*best + 1 - w))) {
+                best = y;
+            }
+        }
+        if (best) {
+            advanceTo(static_cast<std::size_t>(*best) + 1);
+        }
+    }
+
+    std::vector<ScriptToken> m_tokens;
+    std::vector<TrackerWord> m_words;
+};
+
+// Few enough words that phrases repeat, re-anchors happen and near misses are common.
+const std::vector<std::string> kScriptWords = {
+    "Upgrade", "upgrades", "one:",    "two",     "2",        "three",
+    "a",       "glass",    "class",   "bed.",    "beds",     "the",
+    "The",     "we",       "go",      "again",   "silicone", "spacers",
+    "um,",     "I've",     "café",    "cafe",    "15",       "fifteen",
+    "—",       "...",      "printer", "printed", "[beat]",   "[hold up the part]",
+    "[pause]"};
+const std::vector<std::string> kHeardWords = {
+    "UPGRADE", "upgrades", "one", "two",    "three", "a",       "glass",    "class",
+    "bed",     "beds",     "the", "we",     "go",    "again",   "silicone", "spacer",
+    "um",      "uh",       "erm", "ive",    "cafe",  "fifteen", "printers", "zebra",
+    "x",       "",         "—",   "Glass,", "again!"};
+
+std::string randomScript(std::mt19937& random)
+{
+    std::string body;
+    const std::size_t count = random() % 300;
+    for (std::size_t k = 0; k < count; ++k) {
+        body += kScriptWords[random() % kScriptWords.size()];
+        body += random() % 25 == 0 ? "\n\n" : " ";
+    }
+    return body;
+}
+
+TEST(VoiceTrackerProperty, RandomWordsKeepTheInvariantsAndFollowTheRules)
+{
+    for (unsigned seed = 1; seed <= 150; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        const std::vector<ScriptToken> tokens = tokenizeScript(randomScript(random)).tokens;
+        const std::size_t start = random() % (tokens.size() + 3);
+        VoiceTracker tracker(tokens, start);
+        PlainTracker plain(tokens, start);
+
+        for (int batch = 0; batch < 120; ++batch) {
+            if (random() % 40 == 0) {
+                const std::size_t jump = random() % (tokens.size() + 3);
+                tracker.setCursor(jump);
+                plain.setCursor(jump);
+            }
+            std::vector<std::string> heard(random() % 4);
+            for (std::string& word : heard) {
+                // Mostly words from the script in reading order, so the tracker gets somewhere.
+                if (random() % 3 != 0 && plain.wi < tracker.words().size()) {
+                    word = tokens[tracker.words()[plain.wi].t].text;
+                } else {
+                    word = kHeardWords[random() % kHeardWords.size()];
+                }
+            }
+            const std::size_t cursor = tracker.feed(heard);
+            for (const std::string& word : heard) {
+                plain.feed(word);
+            }
+
+            ASSERT_EQ(cursor, tracker.cursor());
+            ASSERT_LE(tracker.expected(), tracker.words().size());
+            ASSERT_LE(tracker.cursor(), tokens.size());
+            if (tracker.pending()) {
+                ASSERT_GT(*tracker.pending(), tracker.expected());
+                ASSERT_LT(*tracker.pending(), tracker.expected() + VoiceTracker::lookahead);
+            }
+            ASSERT_LE(tracker.history().size(), VoiceTracker::historyLimit);
+
+            ASSERT_EQ(tracker.cursor(), plain.cur);
+            ASSERT_EQ(tracker.expected(), plain.wi);
+            ASSERT_EQ(tracker.pending(), plain.pending);
+            ASSERT_EQ(tracker.history(), plain.history);
+        }
+    }
+}
+
+} // namespace
+} // namespace tellwave

@@ -1,0 +1,268 @@
+#include "text/scripttext.h"
+#include "tracker/voicetracker.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tellwave {
+namespace {
+
+// Distinct three-letter words that resemble nothing else in these scripts: "qaa", "qab", …
+std::string filler(std::size_t k)
+{
+    return std::string{'q', static_cast<char>('a' + k / 26 % 26), static_cast<char>('a' + k % 26)};
+}
+
+std::string fillers(std::size_t count, std::size_t from = 0)
+{
+    std::string text;
+    for (std::size_t k = from; k < from + count; ++k) {
+        text += (text.empty() ? "" : " ") + filler(k);
+    }
+    return text;
+}
+
+VoiceTracker trackerOn(const std::string& body, std::size_t start = 0)
+{
+    return VoiceTracker(tokenizeScript(body).tokens, start);
+}
+
+struct Reading {
+    std::string name;
+    std::string script;
+    std::size_t start = 0;
+    std::vector<std::string> heard;   // one batch each
+    std::vector<std::size_t> cursors; // after each
+    std::string expected;             // the expected word afterwards; empty when done
+};
+
+void checkReadings(const std::vector<Reading>& readings)
+{
+    for (const Reading& reading : readings) {
+        SCOPED_TRACE(reading.name);
+        VoiceTracker tracker = trackerOn(reading.script, reading.start);
+        std::vector<std::size_t> cursors;
+        for (const std::string& word : reading.heard) {
+            cursors.push_back(tracker.feed({word}));
+        }
+        EXPECT_EQ(cursors, reading.cursors);
+        if (reading.expected.empty()) {
+            EXPECT_TRUE(tracker.done());
+        } else {
+            ASSERT_FALSE(tracker.done());
+            EXPECT_EQ(tracker.words()[tracker.expected()].w, reading.expected);
+        }
+    }
+}
+
+TEST(VoiceTracker, FollowsTheReaderThroughTheDocumentedEdges)
+{
+    const std::string sample = "Layer three " + fillers(58) + " Upgrade two: silicone bed spacers.";
+    const std::string tooFar = "Layer three " + fillers(59) + " Upgrade two: silicone bed spacers.";
+    const std::string twice =
+        fillers(10) + " we go again " + fillers(31, 10) + " we go again " + fillers(13, 41);
+    checkReadings({
+        {"a filler is ignored and a word pulls the cursor past the direction after it",
+         "Upgrade one: a glass bed. [hold up the part] This sheet cost me eight pounds.",
+         0,
+         {"UPGRADE", "UM", "ONE", "A", "GLASS", "BED"},
+         {1, 1, 2, 3, 4, 6},
+         "this"},
+        {"a filler the script expects is matched",
+         "So, um, here we go.",
+         0,
+         {"SO", "UM", "HERE"},
+         {1, 2, 3},
+         "we"},
+        {"another filler is ignored; a skip is proposed and confirmed",
+         "So, um, here we go.",
+         0,
+         {"SO", "UH", "HERE", "WE"},
+         {1, 1, 1, 4},
+         "go"},
+        {"a repeated word moves nothing",
+         "And the fix costs less",
+         0,
+         {"AND", "THE", "THE", "FIX"},
+         {1, 2, 2, 3},
+         "costs"},
+        {"digits and spoken numbers are the same word",
+         "Today I've got 3 upgrades, all under 15 pounds.",
+         0,
+         {"TODAY", "I'VE", "GOT", "THREE", "UPGRADES", "ALL", "UNDER", "FIFTEEN", "POUNDS"},
+         {1, 2, 3, 4, 5, 6, 7, 8, 9},
+         ""},
+        {"a large number is skipped by a confirmed proposal",
+         "Weekly shop update #38. Three new colours",
+         0,
+         {"WEEKLY", "SHOP", "UPDATE", "THIRTY", "EIGHT", "THREE", "NEW"},
+         {1, 2, 3, 3, 3, 3, 6},
+         "colours"},
+        {"a one-letter word never proposes a skip",
+         "I am a big fan of this",
+         0,
+         {"I", "A", "BIG", "FAN"},
+         {1, 1, 1, 5},
+         "of"},
+        {"a misheard word close enough is matched",
+         "Upgrade one: a glass bed.",
+         0,
+         {"UPGRADE", "ONE", "A", "CLASS", "BED"},
+         {1, 2, 3, 4, 5},
+         ""},
+        {"an unconfirmed proposal is dropped",
+         "one two three four five six",
+         0,
+         {"ONE", "FOUR", "NINE", "TWO"},
+         {1, 1, 1, 2},
+         "three"},
+        {"a phrase 60 words ahead re-anchors",
+         sample,
+         0,
+         {"LAYER", "THREE", "UPGRADE", "TWO", "SILICONE"},
+         {1, 2, 2, 2, 63},
+         "bed"},
+        {"a phrase 61 words ahead is out of reach",
+         tooFar,
+         0,
+         {"LAYER", "THREE", "UPGRADE", "TWO", "SILICONE"},
+         {1, 2, 2, 2, 2},
+         filler(0)},
+        {"of two places at the same distance the earlier wins",
+         twice,
+         30,
+         {"WE", "GO", "AGAIN"},
+         {30, 30, 13},
+         filler(10)},
+        {"the nearer place wins even when it is later",
+         fillers(10) + " we go again " + fillers(30, 10) + " we go again " + fillers(14, 40),
+         30,
+         {"WE", "GO", "AGAIN"},
+         {30, 30, 46},
+         filler(40)},
+        {"after the end fillers are ignored and the phrase just read re-anchors",
+         "one two three",
+         3,
+         {"UM", "ONE", "TWO", "THREE"},
+         {3, 3, 3, 3},
+         ""},
+        {"directions alone never move the cursor",
+         "[beat] [pause]\n\n[look up]",
+         0,
+         {"HELLO", "BEAT", "PAUSE", "LOOK", "UP"},
+         {0, 0, 0, 0, 0},
+         ""},
+        {"the cursor rests on punctuation alone",
+         "Hello — world",
+         0,
+         {"HELLO", "WORLD"},
+         {1, 3},
+         ""},
+        {"a skip of five words is proposed and confirmed",
+         "one two three four five six seven eight nine",
+         0,
+         {"ONE", "SEVEN", "EIGHT"},
+         {1, 1, 8},
+         "nine"},
+        {"a skip of six words needs a phrase",
+         "one two three four five six seven eight nine ten",
+         0,
+         {"ONE", "EIGHT", "NINE", "TEN"},
+         {1, 1, 1, 10},
+         ""},
+        {"going back 40 words re-anchors",
+         fillers(60),
+         50,
+         {filler(8), filler(9), filler(10)},
+         {50, 50, 11},
+         filler(11)},
+        {"going back 41 words is out of reach",
+         fillers(60),
+         50,
+         {filler(7), filler(8), filler(9)},
+         {50, 50, 50},
+         filler(50)},
+        {"a skip over directions lands past them",
+         "one [a] two [b] [c] three four",
+         0,
+         {"ONE", "THREE", "FOUR"},
+         {2, 2, 7},
+         ""},
+    });
+}
+
+TEST(VoiceTracker, StartsAtTheGivenCursor)
+{
+    struct Case {
+        std::string script;
+        std::size_t start;
+        std::size_t cursor;
+        std::string expected; // empty when done
+    };
+    const Case cases[] = {
+        {"Hi [beat] there you", 1, 1, "there"},
+        {"Hi [beat] there you", 0, 0, "hi"},
+        {"[beat] Hi", 0, 0, "hi"},
+        {"Hi [beat] there you", 4, 4, ""},
+        {"Hi [beat] there you", 99, 4, ""},
+        {"Hello — world", 1, 1, "world"},
+        {"", 5, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script + " @" + std::to_string(c.start));
+        const VoiceTracker tracker = trackerOn(c.script, c.start);
+        EXPECT_EQ(tracker.cursor(), c.cursor);
+        EXPECT_EQ(tracker.done(), c.expected.empty());
+        if (!c.expected.empty()) {
+            EXPECT_EQ(tracker.words()[tracker.expected()].w, c.expected);
+        }
+    }
+}
+
+TEST(VoiceTracker, SetCursorForgetsWhatWasHeard)
+{
+    const std::string script = fillers(20);
+
+    VoiceTracker anchored = trackerOn(script);
+    EXPECT_EQ(anchored.feed({filler(12), filler(13), filler(14)}), 15u);
+
+    VoiceTracker moved = trackerOn(script);
+    moved.feed({filler(12), filler(13)});
+    moved.setCursor(0);
+    EXPECT_TRUE(moved.history().empty());
+    EXPECT_EQ(moved.feed({filler(14)}), 0u);
+
+    VoiceTracker proposed = trackerOn(script);
+    proposed.feed({filler(3)});
+    ASSERT_EQ(proposed.pending(), 3u);
+    proposed.setCursor(0);
+    EXPECT_EQ(proposed.pending(), std::nullopt);
+    EXPECT_EQ(proposed.feed({filler(4)}), 0u); // proposes again rather than confirming
+
+    moved.setCursor(1000);
+    EXPECT_EQ(moved.cursor(), 20u);
+    EXPECT_TRUE(moved.done());
+}
+
+TEST(VoiceTracker, KeepsTheLastEightAcceptedWords)
+{
+    VoiceTracker tracker = trackerOn("nothing here matches");
+    const std::vector<std::string> heard = {"Zero", "One",  "um",  "2",     "three", "—",
+                                            "four", "five", "six", "seven", "eight", "nine"};
+    EXPECT_EQ(tracker.feed(heard), 0u);
+    EXPECT_EQ(tracker.history(), (std::vector<std::string>{"two", "three", "four", "five", "six",
+                                                           "seven", "eight", "nine"}));
+}
+
+TEST(VoiceTracker, FeedsABatchInOrder)
+{
+    VoiceTracker tracker = trackerOn("So, um, here we go. [beat] Next");
+    EXPECT_EQ(tracker.feed(std::vector<std::string>{}), 0u);
+    EXPECT_EQ(tracker.feed({"so", "um", "here", "we"}), 4u);
+    EXPECT_EQ(tracker.feed(std::vector<std::string>{"GO!"}), 6u);
+}
+
+} // namespace
+} // namespace tellwave
