@@ -1,5 +1,6 @@
 #include "command.h"
 #include "commands/textcommands.h"
+#include "commands/trackcommands.h"
 
 #include <array>
 
@@ -9,6 +10,7 @@ std::span<const Command> commands()
 {
     static const std::array all = {
         statsCommand(), tokensCommand(), excerptCommand(), plainCommand(), formatCommand(),
+        trackCommand(), followWordsCommand(), healthCommand(),
     };
     return all;
 }
