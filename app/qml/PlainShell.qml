@@ -1,0 +1,15 @@
+import QtQuick
+
+// Screens outside the desk and prompter shells (hand-over, studio, content machine).
+Rectangle {
+    id: shell
+
+    property QtObject ctx
+
+    color: ctx ? ctx.theme.background : "transparent"
+
+    ScreenHost {
+        ctx: shell.ctx
+        anchors.fill: parent
+    }
+}

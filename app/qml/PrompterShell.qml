@@ -1,0 +1,22 @@
+import QtQuick
+
+// The prompter's frame: always dark, the screen, the developer panel.
+Rectangle {
+    id: shell
+
+    property QtObject ctx
+
+    color: ctx ? ctx.theme.background : "#0B0B0C"
+
+    ScreenHost {
+        ctx: shell.ctx
+        anchors.fill: parent
+    }
+
+    DevPanel {
+        ctx: shell.ctx
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+    }
+}

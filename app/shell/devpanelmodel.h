@@ -1,0 +1,69 @@
+#pragma once
+
+#include "store/localstore.h"
+
+#include <QObject>
+#include <QVariantMap>
+
+#include <memory>
+#include <string>
+
+namespace tellwave {
+
+/// The hidden developer panel's state, kept in `tellwave.dev` so that it survives restarts and
+/// follows other windows.
+class DevPanelModel final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool panel READ panel NOTIFY changed)
+    Q_PROPERTY(bool webSpeech READ webSpeech NOTIFY changed)
+    Q_PROPERTY(bool simulatedVoice READ simulatedVoice NOTIFY changed)
+    Q_PROPERTY(bool webSpeechAvailable READ webSpeechAvailable CONSTANT)
+    Q_PROPERTY(bool hasLink READ hasLink NOTIFY hasLinkChanged)
+    Q_PROPERTY(bool deskExtras READ deskExtras NOTIFY deskExtrasChanged)
+
+public:
+    /// `webSpeechAvailable`: whether the platform offers its own speech recognition.
+    DevPanelModel(std::shared_ptr<LocalStore> store, bool webSpeechAvailable,
+                  QObject* parent = nullptr);
+    ~DevPanelModel() override;
+
+    [[nodiscard]] bool panel() const;
+    [[nodiscard]] bool webSpeech() const;
+    [[nodiscard]] bool simulatedVoice() const;
+    [[nodiscard]] bool webSpeechAvailable() const { return m_webSpeechAvailable; }
+    [[nodiscard]] bool hasLink() const { return m_hasLink; }
+    /// The desk shell's extra button (the demo library) once the library can load it.
+    [[nodiscard]] bool deskExtras() const { return m_deskExtras; }
+
+    void setHasLink(bool hasLink);
+    void setDeskExtras(bool deskExtras);
+    /// The `dev` query key of the address the shell was first shown with: "1" opens the panel,
+    /// "0" closes it, anything else leaves it.
+    void applyQuery(const QString& dev);
+
+    Q_INVOKABLE void toggle();
+    Q_INVOKABLE void close();
+    /// Turning one voice on turns the other off.
+    Q_INVOKABLE void setWebSpeech(bool on);
+    Q_INVOKABLE void setSimulatedVoice(bool on);
+    /// Sends `tellwave:dev` with type "voice-dropout" and ms 8000.
+    Q_INVOKABLE void dropVoice();
+
+signals:
+    void changed();
+    void hasLinkChanged();
+    void deskExtrasChanged();
+    void windowEvent(const QString& name, const QVariantMap& detail);
+
+private:
+    [[nodiscard]] bool flag(const char* name) const;
+    void update(const std::function<void(LocalStore::Json&)>& change);
+
+    std::shared_ptr<LocalStore> m_store;
+    bool m_webSpeechAvailable;
+    bool m_hasLink = false;
+    bool m_deskExtras = false;
+    LocalStore::Unsubscribe m_unsubscribe;
+};
+
+} // namespace tellwave

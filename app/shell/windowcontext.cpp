@@ -1,0 +1,280 @@
+#include "shell/windowcontext.h"
+
+#include "shell/devpanelmodel.h"
+#include "shell/failurelog.h"
+#include "shell/ishellservices.h"
+#include "shell/linkpolicy.h"
+#include "store/jsonvariant.h"
+#include "store/localstore.h"
+#include "store/storedvalue.h"
+#include "system/appidentity.h"
+
+#include <QKeyEvent>
+#include <QQmlEngine>
+#include <QWindow>
+
+#include <utility>
+
+namespace tellwave {
+
+namespace {
+
+const QString kScreens = QStringLiteral("qrc:/tellwave/qml/");
+
+QVariantMap toVariantMap(const std::map<std::string, std::string>& values)
+{
+    QVariantMap map;
+    for (const auto& [key, value] : values) {
+        map.insert(QString::fromStdString(key), QString::fromStdString(value));
+    }
+    return map;
+}
+
+bool isShortcut(const QKeyEvent* key, Qt::Key letter)
+{
+    const Qt::KeyboardModifiers wanted = Qt::ControlModifier | Qt::ShiftModifier;
+    const Qt::KeyboardModifiers held =
+        key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier
+                            | Qt::MetaModifier);
+    return held == wanted && key->key() == letter;
+}
+
+} // namespace
+
+WindowContext::WindowContext(Setup setup, QObject* parent)
+    : QObject(parent)
+    , m_store(std::move(setup.store))
+    , m_services(std::move(setup.services))
+    , m_failures(setup.failures)
+    , m_platform(std::move(setup.platform))
+    , m_openExternal(std::move(setup.openExternal))
+    , m_theme(new Theme(this))
+    , m_dev(new DevPanelModel(m_store, /*webSpeechAvailable=*/false, this))
+    , m_router([this] { return startContext(); })
+    , m_title(QString::fromLatin1(identity::kWindowTitle))
+{
+    m_theme->setScheme(setup.scheme);
+    m_lifecycle = std::make_unique<ShellLifecycle>(
+        *m_store, *m_services,
+        [this](const std::string& address) { navigate(QString::fromStdString(address)); },
+        [this](const std::string& title) { setTitle(QString::fromStdString(title)); });
+    connect(m_dev, &DevPanelModel::windowEvent, this, &WindowContext::windowEvent);
+}
+
+WindowContext::~WindowContext()
+{
+    // Leave the shell while the services and the store are still there.
+    m_lifecycle.reset();
+}
+
+StartContext WindowContext::startContext() const
+{
+    StartContext context;
+    context.coarsePointer = m_platform.coarsePointer;
+    const LocalStore::Json mode = m_store->readStored("tellwave.lastMode", nullptr);
+    if (mode.is_string()) {
+        context.lastMode = mode.get<std::string>();
+    }
+    return context;
+}
+
+void WindowContext::start(const QString& address)
+{
+    show(m_router.replace(address.toStdString()));
+}
+
+void WindowContext::attachWindow(QWindow* window)
+{
+    window->installEventFilter(this);
+}
+
+void WindowContext::failNextScreen()
+{
+    m_failNextScreen = true;
+}
+
+void WindowContext::show(const ResolvedRoute& route)
+{
+    const Shell shell = route.match.shell;
+    m_lifecycle->enter(shell);
+    // The `dev` key is read when a desk or prompter shell is first shown, not on every screen.
+    if ((shell == Shell::Desk || shell == Shell::Prompter) && m_devQueryReadFor != shell) {
+        const auto dev = route.location.query.find("dev");
+        if (dev != route.location.query.end()) {
+            m_dev->applyQuery(QString::fromStdString(dev->second));
+        }
+    }
+    m_devQueryReadFor = shell;
+    m_dev->setHasLink(m_services->hasLink());
+    m_theme->setAlwaysDark(m_failed || shell == Shell::Prompter);
+    emit routeChanged();
+}
+
+void WindowContext::setTitle(const QString& title)
+{
+    if (title == m_title) {
+        return;
+    }
+    m_title = title;
+    emit titleChanged();
+}
+
+QString WindowContext::address() const
+{
+    return QString::fromStdString(m_router.currentAddress());
+}
+
+QString WindowContext::path() const
+{
+    return QString::fromStdString(route().location.path);
+}
+
+QString WindowContext::shell() const
+{
+    switch (route().match.shell) {
+    case Shell::Desk:
+        return QStringLiteral("desk");
+    case Shell::Prompter:
+        return QStringLiteral("prompter");
+    case Shell::Studio:
+        return QStringLiteral("studio");
+    case Shell::Machine:
+        return QStringLiteral("machine");
+    case Shell::None:
+        break;
+    }
+    return QStringLiteral("none");
+}
+
+QString WindowContext::screenName() const
+{
+    return QString::fromStdString(tellwave::screenName(route().match.screen));
+}
+
+QUrl WindowContext::screenSource() const
+{
+    if (m_failNextScreen) {
+        // A screen that is not there fails to load exactly as a faulty one does.
+        return QUrl(kScreens + QStringLiteral("MissingScreen.qml"));
+    }
+    return QUrl(kScreens + QStringLiteral("PlaceholderScreen.qml"));
+}
+
+QVariantMap WindowContext::query() const
+{
+    return toVariantMap(route().location.query);
+}
+
+QVariantMap WindowContext::params() const
+{
+    return toVariantMap(route().match.params);
+}
+
+QString WindowContext::shortcutPrefix() const
+{
+    return isMacDesktop(m_platform) ? QStringLiteral("⌘") : QStringLiteral("Ctrl ");
+}
+
+QString WindowContext::platformName() const
+{
+    return QString::fromStdString(tellwave::platformName(m_platform));
+}
+
+void WindowContext::navigate(const QString& address)
+{
+    show(m_router.navigate(address.toStdString()));
+}
+
+bool WindowContext::back()
+{
+    if (!m_router.back()) {
+        return false;
+    }
+    show(m_router.current());
+    return true;
+}
+
+StoredValue* WindowContext::watchStored(const QString& key, const QVariant& fallback)
+{
+    auto* value = new StoredValue(m_store, key.toStdString(), variantToJson(fallback));
+    QQmlEngine::setObjectOwnership(value, QQmlEngine::JavaScriptOwnership);
+    return value;
+}
+
+void WindowContext::reportScreenFailure(const QString& message)
+{
+    m_failNextScreen = false;
+    if (m_failures) {
+        m_failures->record("screen", message.toStdString());
+    }
+    m_failureMessage = message;
+    if (!m_failed) {
+        m_failed = true;
+        m_theme->setAlwaysDark(true);
+        emit failedChanged();
+    }
+}
+
+void WindowContext::reload()
+{
+    m_lifecycle->leave();
+    m_devQueryReadFor = Shell::None;
+    const bool wasFailed = m_failed;
+    m_failed = false;
+    m_failureMessage.clear();
+    ++m_generation;
+    show(m_router.replace(m_router.currentAddress()));
+    emit generationChanged();
+    if (wasFailed) {
+        emit failedChanged();
+    }
+}
+
+void WindowContext::goToStart()
+{
+    m_router.navigate("/");
+    reload();
+}
+
+void WindowContext::openPrompterWindow()
+{
+    emit prompterWindowRequested();
+}
+
+void WindowContext::openLink(const QString& url, bool newWindowTarget, int modifiers)
+{
+    const auto held = Qt::KeyboardModifiers(modifiers);
+    switch (linkActionFor(url.toStdString(), newWindowTarget, held.testFlag(Qt::ControlModifier),
+                          held.testFlag(Qt::ShiftModifier))) {
+    case LinkAction::OpenExternal:
+        if (m_openExternal) {
+            m_openExternal(QUrl(url));
+        }
+        break;
+    case LinkAction::Navigate:
+        navigate(url);
+        break;
+    case LinkAction::Ignore:
+        break;
+    }
+}
+
+bool WindowContext::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress) {
+        return QObject::eventFilter(watched, event);
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const Shell shell = route().match.shell;
+    if (isShortcut(key, Qt::Key_D) && (shell == Shell::Desk || shell == Shell::Prompter)) {
+        m_dev->toggle();
+        return true;
+    }
+    if (isShortcut(key, Qt::Key_P) && shell == Shell::Desk) {
+        openPrompterWindow();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace tellwave

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <QVariant>
+
+namespace tellwave {
+
+/// Stored JSON values as QML sees them, and back. Numbers that are whole stay integers.
+[[nodiscard]] QVariant jsonToVariant(const nlohmann::json& value);
+[[nodiscard]] nlohmann::json variantToJson(const QVariant& value);
+
+} // namespace tellwave

@@ -1,0 +1,166 @@
+#include "store/localsocketstorebus.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QRandomGenerator>
+
+namespace tellwave {
+
+namespace {
+
+// Connecting to a local socket is answered at once by the kernel; the wait only covers a peer
+// whose listen queue is momentarily full.
+constexpr int kConnectTimeoutMs = 200;
+const QString kSuffix = QStringLiteral(".sock");
+
+QByteArray encode(const StoreChange& change)
+{
+    QJsonObject message;
+    if (change.key) {
+        message.insert(QStringLiteral("key"), QString::fromStdString(*change.key));
+        if (change.newText) {
+            message.insert(QStringLiteral("text"), QString::fromStdString(*change.newText));
+        }
+    }
+    return QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n';
+}
+
+std::optional<StoreChange> decode(const QByteArray& line)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(line);
+    if (!document.isObject()) {
+        return std::nullopt;
+    }
+    const QJsonObject message = document.object();
+    StoreChange change;
+    if (const QJsonValue key = message.value(QStringLiteral("key")); key.isString()) {
+        change.key = key.toString().toStdString();
+        if (const QJsonValue text = message.value(QStringLiteral("text")); text.isString()) {
+            change.newText = text.toString().toStdString();
+        }
+    }
+    return change;
+}
+
+} // namespace
+
+LocalSocketStoreBus::LocalSocketStoreBus(QString folder, QObject* parent)
+    : QObject(parent)
+    , m_folder(std::move(folder))
+    , m_name(QStringLiteral("%1-%2").arg(QCoreApplication::applicationPid()).arg(
+          QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')))
+{
+}
+
+LocalSocketStoreBus::~LocalSocketStoreBus()
+{
+    for (QLocalSocket* socket : std::as_const(m_peers)) {
+        socket->disconnect(this);
+    }
+    if (m_server) {
+        m_server->close(); // removes our socket file
+    }
+}
+
+QString LocalSocketStoreBus::socketPath() const
+{
+    return m_folder + QLatin1Char('/') + m_name + kSuffix;
+}
+
+bool LocalSocketStoreBus::start(QString* error)
+{
+    QDir folder(m_folder);
+    if (!folder.mkpath(QStringLiteral("."))) {
+        if (error) {
+            *error = QStringLiteral("cannot create %1").arg(m_folder);
+        }
+        return false;
+    }
+    QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    QLocalServer::removeServer(socketPath());
+    if (!m_server->listen(socketPath())) {
+        if (error) {
+            *error = m_server->errorString();
+        }
+        delete m_server;
+        m_server = nullptr;
+        return false;
+    }
+    connect(m_server, &QLocalServer::newConnection, this, &LocalSocketStoreBus::acceptConnections);
+    return true;
+}
+
+void LocalSocketStoreBus::setReceiver(Receiver receiver)
+{
+    m_receiver = std::move(receiver);
+}
+
+void LocalSocketStoreBus::acceptConnections()
+{
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        readFrom(socket);
+    }
+}
+
+void LocalSocketStoreBus::readFrom(QLocalSocket* socket)
+{
+    while (socket->canReadLine()) {
+        const std::optional<StoreChange> change = decode(socket->readLine());
+        if (change && m_receiver) {
+            m_receiver(*change);
+        }
+    }
+}
+
+QLocalSocket* LocalSocketStoreBus::peer(const QString& path)
+{
+    if (QLocalSocket* known = m_peers.value(path);
+        known && known->state() == QLocalSocket::ConnectedState) {
+        return known;
+    }
+    delete m_peers.take(path);
+    auto* socket = new QLocalSocket(this);
+    socket->connectToServer(path);
+    if (!socket->waitForConnected(kConnectTimeoutMs)) {
+        const auto error = socket->error();
+        delete socket;
+        if (error == QLocalSocket::ConnectionRefusedError
+            || error == QLocalSocket::ServerNotFoundError) {
+            QFile::remove(path); // its process has gone
+        }
+        return nullptr;
+    }
+    m_peers.insert(path, socket);
+    return socket;
+}
+
+void LocalSocketStoreBus::publish(const StoreChange& change)
+{
+    if (!m_server) {
+        return;
+    }
+    const QByteArray frame = encode(change);
+    const QString own = m_name + kSuffix;
+    const QStringList names =
+        QDir(m_folder).entryList({QLatin1Char('*') + kSuffix}, QDir::System | QDir::Files);
+    for (const QString& name : names) {
+        if (name == own) {
+            continue;
+        }
+        if (QLocalSocket* socket = peer(m_folder + QLatin1Char('/') + name)) {
+            socket->write(frame);
+            socket->flush();
+        }
+    }
+}
+
+} // namespace tellwave

@@ -1,0 +1,131 @@
+#include "desktophost.h"
+
+#include "shell/failurelog.h"
+#include "shell/windowcontext.h"
+#include "shell/windowmanager.h"
+#include "store/localsocketstorebus.h"
+#include "store/sqlitekeyvaluefile.h"
+#include "store/storehub.h"
+#include "system/appfolders.h"
+#include "system/appidentity.h"
+#include "system/fonts.h"
+#include "system/systemclock.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QImage>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace tellwave {
+
+namespace {
+
+// Long enough for the software renderer's first frame on a loaded machine.
+constexpr int kFirstFrameTimeoutMs = 10000;
+
+Theme::Scheme schemeFor(const std::string& name)
+{
+    if (name == "light") {
+        return Theme::Scheme::Light;
+    }
+    if (name == "dark") {
+        return Theme::Scheme::Dark;
+    }
+    return Theme::Scheme::System;
+}
+
+} // namespace
+
+DesktopHost::DesktopHost(HostOptions options)
+    : m_options(std::move(options))
+{
+    const QString storeFile =
+        dataFolder() + QLatin1Char('/') + QLatin1String(identity::kStoreFileName);
+    auto file = std::make_shared<SqliteKeyValueFile>(storeFile.toStdString());
+    if (!file->isOpen()) {
+        // The window still works: every value lives in its cache, as with a full store.
+        std::fprintf(stderr, "tellwave: the local store is unavailable: %s\n",
+                     file->openError().c_str());
+    }
+    auto bus = std::make_shared<LocalSocketStoreBus>(storeBusFolder(storeFile));
+    QString busError;
+    if (!bus->start(&busError)) {
+        std::fprintf(stderr, "tellwave: other windows will not hear of changes: %s\n",
+                     qPrintable(busError));
+    }
+    m_hub = std::make_shared<StoreHub>(file, bus, [](std::function<void()> task) {
+        QTimer::singleShot(0, QCoreApplication::instance(), std::move(task));
+    });
+    m_failures = std::make_unique<FailureLog>([] { return nowMs(); });
+    loadEmbeddedFonts();
+    WindowManager::Options windowOptions;
+    windowOptions.scheme = schemeFor(m_options.colorScheme);
+    windowOptions.failFirstScreen = m_options.simulateScreenFailure;
+    m_windows = std::make_unique<WindowManager>(m_hub, *m_failures, windowOptions);
+}
+
+DesktopHost::~DesktopHost()
+{
+    m_windows.reset();
+}
+
+int DesktopHost::run()
+{
+    QString error;
+    QQuickWindow* window = m_windows->openWindow(QString::fromStdString(m_options.route), &error);
+    if (!window) {
+        throw std::runtime_error(error.toStdString());
+    }
+    if (m_options.width > 0) {
+        window->resize(m_options.width, m_options.height);
+    }
+    if (!m_options.snapshot.empty()) {
+        return snapshot(window);
+    }
+    if (m_options.reportFirstFrame) {
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = QObject::connect(window, &QQuickWindow::frameSwapped, window, [once] {
+            QObject::disconnect(*once);
+            std::fputs("first-frame\n", stdout);
+            std::fflush(stdout);
+        });
+    }
+    // Closing the main window ends the program, prompter windows included.
+    QObject::connect(window, &QObject::destroyed, QCoreApplication::instance(),
+                     &QCoreApplication::quit);
+    window->show();
+    return QCoreApplication::exec();
+}
+
+int DesktopHost::snapshot(QQuickWindow* window)
+{
+    QEventLoop drawn;
+    QObject::connect(window, &QQuickWindow::frameSwapped, &drawn, &QEventLoop::quit);
+    QTimer::singleShot(kFirstFrameTimeoutMs, &drawn, &QEventLoop::quit);
+    window->show();
+    drawn.exec();
+    // Let screens that load in the first frame settle before the picture is taken.
+    QCoreApplication::processEvents();
+    const QImage image = window->grabWindow();
+    const QString file = QString::fromStdString(m_options.snapshot);
+    const QString folder = QFileInfo(file).absolutePath();
+    if (image.isNull() || !QDir().mkpath(folder) || !image.save(file, "PNG")) {
+        std::fprintf(stderr, "tellwave: cannot save the snapshot to %s\n", qPrintable(file));
+        return 1;
+    }
+    const WindowContext* context = m_windows->contextOf(window);
+    if (context && context->failed()) {
+        std::fprintf(stderr, "tellwave: the screen at %s failed: %s\n",
+                     qPrintable(context->address()), qPrintable(context->failureMessage()));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace tellwave

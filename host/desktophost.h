@@ -1,0 +1,38 @@
+#pragma once
+
+#include "hostoptions.h"
+
+#include <QString>
+
+#include <memory>
+
+class QQuickWindow;
+
+namespace tellwave {
+
+class FailureLog;
+class StoreHub;
+class WindowManager;
+
+/// The desktop program once Qt is up: the store, the main window, and the snapshot front door.
+/// Throws std::runtime_error when the window cannot be built.
+class DesktopHost {
+public:
+    explicit DesktopHost(HostOptions options);
+    ~DesktopHost();
+    DesktopHost(const DesktopHost&) = delete;
+    DesktopHost& operator=(const DesktopHost&) = delete;
+
+    /// Runs until the main window closes (or the snapshot is saved); the exit status.
+    int run();
+
+private:
+    int snapshot(QQuickWindow* window);
+
+    HostOptions m_options;
+    std::shared_ptr<StoreHub> m_hub;
+    std::unique_ptr<FailureLog> m_failures;
+    std::unique_ptr<WindowManager> m_windows;
+};
+
+} // namespace tellwave
