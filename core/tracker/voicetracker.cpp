@@ -10,6 +10,13 @@ namespace tellwave {
 VoiceTracker::VoiceTracker(std::shared_ptr<const TrackerScript> script, std::size_t start)
     : m_script(std::move(script))
 {
+    // Room for any ordinary word up front, so that even the first words heard allocate nothing.
+    constexpr std::size_t kWordRoom = 32;
+    for (HistoryEntry& entry : m_history) {
+        entry.word.reserve(kWordRoom);
+        entry.letters.reserve(kWordRoom);
+    }
+    m_normalized.reserve(kWordRoom);
     setCursor(start);
 }
 
