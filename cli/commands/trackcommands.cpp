@@ -67,7 +67,10 @@ json parseJson(const std::string& text, const std::string& source)
 
 std::int64_t wholeMilliseconds(const json& value, std::size_t index)
 {
-    if (value.is_number_integer()) {
+    if (value.is_number_integer() &&
+        (!value.is_number_unsigned() ||
+         value.get<std::uint64_t>() <=
+             static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))) {
         return value.get<std::int64_t>();
     }
     if (value.is_number_float()) {

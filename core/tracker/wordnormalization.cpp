@@ -41,6 +41,7 @@ bool isAscii(std::string_view text) noexcept
 void lowerCaseInto(std::string_view word, std::string& out)
 {
     const UCaseMap* map = rootCaseMap();
+    // ICU counts in int32_t; nothing that long is a heard or written word.
     const auto length = static_cast<int32_t>(std::min<std::size_t>(word.size(), INT32_MAX / 4));
     if (map != nullptr) {
         // Lower-casing grows UTF-8 by at most half again (two bytes become three); the retry
