@@ -81,7 +81,10 @@ QQuickWindow* WindowManager::openWindow(const QString& address, QString* error)
     setup.failures = &m_failures;
     setup.platform = desktopPlatform();
     setup.scheme = m_options.scheme;
-    setup.openExternal = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    setup.openExternal = m_options.openExternal;
+    if (!setup.openExternal) {
+        setup.openExternal = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    }
     entry.context = new WindowContext(std::move(setup));
     if (m_options.failFirstScreen) {
         m_options.failFirstScreen = false;

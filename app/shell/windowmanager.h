@@ -4,6 +4,9 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
+
+#include <functional>
 
 #include <memory>
 #include <vector>
@@ -28,6 +31,8 @@ public:
         Theme::Scheme scheme = Theme::Scheme::System;
         /// The first screen of the next window fails to load (tests, snapshots).
         bool failFirstScreen = false;
+        /// Hands an outside address to the system's handler; the desktop's own when empty.
+        std::function<void(const QUrl&)> openExternal;
     };
 
     WindowManager(std::shared_ptr<StoreHub> hub, FailureLog& failures, Options options,
