@@ -1,0 +1,56 @@
+#include "hostoptions.h"
+
+#include <gtest/gtest.h>
+
+namespace tellwave {
+namespace {
+
+TEST(HostOptions, ReadsTheCommandLine)
+{
+    const ParsedHostOptions parsed = parseHostOptions(
+        {"--route", "/prompter?dev=1", "--size", "1024x700", "--snapshot", "out.png",
+         "--color-scheme", "dark", "--simulate-screen-failure"});
+    ASSERT_EQ(parsed.error, "");
+    HostOptions expected;
+    expected.route = "/prompter?dev=1";
+    expected.width = 1024;
+    expected.height = 700;
+    expected.snapshot = "out.png";
+    expected.colorScheme = "dark";
+    expected.simulateScreenFailure = true;
+    EXPECT_EQ(parsed.options, expected);
+    EXPECT_EQ(parseHostOptions({}).options, HostOptions{});
+}
+
+TEST(HostOptions, SizeBelowTheMinimumIsRaisedToIt)
+{
+    const HostOptions options = parseHostOptions({"--size", "640x480"}).options;
+    EXPECT_EQ(options.width, 900);
+    EXPECT_EQ(options.height, 600);
+}
+
+TEST(HostOptions, RefusesWhatItCannotUse)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"--route"}, "--route needs a value"},
+        {{"--route", "app"}, "--route takes a path starting with /"},
+        {{"--size", "1280"}, "--size takes WIDTHxHEIGHT, for example 1280x820"},
+        {{"--size", "0x600"}, "--size takes WIDTHxHEIGHT, for example 1280x820"},
+        {{"--size", "12x34x5"}, "--size takes WIDTHxHEIGHT, for example 1280x820"},
+        {{"--size", "99999x600"}, "--size takes WIDTHxHEIGHT, for example 1280x820"},
+        {{"--color-scheme", "blue"}, "--color-scheme takes light or dark"},
+        {{"--snapshot"}, "--snapshot needs a value"},
+        {{"--fullscreen"}, "unknown option --fullscreen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(parseHostOptions(c.arguments).error, c.error);
+    }
+}
+
+} // namespace
+} // namespace tellwave
