@@ -9,7 +9,7 @@ CTEST_JOBS ?= $(shell nproc)
 
 CONFIGURE = cmake -S . -G $(GENERATOR) -DTELLWAVE_WERROR=ON $(CMAKE_ARGS)
 
-.PHONY: all build deps test test-unit test-asan bench fuzz run format tidy clean
+.PHONY: all build deps test test-unit test-asan bench fuzz run snapshots format tidy clean
 
 all: build
 
@@ -54,9 +54,17 @@ fuzz: deps $(FUZZ_BUILD)/build.ninja
 	    $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $$corpus fuzz/corpus/$$name || exit 1; \
 	done
 
+# The desktop program; without a display (a server, a container) it runs under Xvfb.
+RUN_ARGS ?=
 run: build
-	@if [ -x $(BUILD)/bin/tellwave ]; then $(BUILD)/bin/tellwave; \
-	else $(BUILD)/bin/tellwave-cli --help; fi
+	@if [ ! -x $(BUILD)/bin/tellwave ]; then $(BUILD)/bin/tellwave-cli --help; \
+	elif [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then $(BUILD)/bin/tellwave $(RUN_ARGS); \
+	else echo "make run: no display, starting the window under Xvfb"; \
+	    xvfb-run -a -s "-screen 0 1920x1080x24" $(BUILD)/bin/tellwave $(RUN_ARGS); fi
+
+# Pictures of the desk, the prompter and the error screen in $(BUILD)/snapshots (also made by `make test`).
+snapshots: build
+	cd $(BUILD) && ctest --output-on-failure -R host_snapshot
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

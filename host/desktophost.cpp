@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 namespace tellwave {
 
@@ -89,11 +90,14 @@ int DesktopHost::run()
         return snapshot(window);
     }
     if (m_options.reportFirstFrame) {
-        auto once = std::make_shared<QMetaObject::Connection>();
-        *once = QObject::connect(window, &QQuickWindow::frameSwapped, window, [once] {
-            QObject::disconnect(*once);
-            std::fputs("first-frame\n", stdout);
-            std::fflush(stdout);
+        // Frames are swapped on the render thread; several may be queued before the first
+        // notice runs here.
+        auto reported = std::make_shared<bool>(false);
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [reported] {
+            if (!std::exchange(*reported, true)) {
+                std::fputs("first-frame\n", stdout);
+                std::fflush(stdout);
+            }
         });
     }
     // Closing the main window ends the program, prompter windows included.

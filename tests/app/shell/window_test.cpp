@@ -6,6 +6,7 @@
 #include "store/sqlitekeyvaluefile.h"
 #include "store/storedvalue.h"
 #include "store/storehub.h"
+#include "system/fonts.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -98,6 +99,15 @@ private slots:
         m_manager.reset();
         m_hub.reset();
         m_file.reset();
+    }
+
+    void embeddedFontsProvideTheFourFamilies()
+    {
+        const QStringList families = tellwave::loadEmbeddedFonts();
+        for (const char* family :
+             {"Atkinson Hyperlegible", "Bricolage Grotesque", "JetBrains Mono", "OpenDyslexic"}) {
+            QVERIFY2(families.contains(QString::fromLatin1(family)), family);
+        }
     }
 
     void windowHasItsSizeTitleAndMinimum()
