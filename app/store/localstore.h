@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tellwave {
@@ -68,7 +69,8 @@ private:
     std::shared_ptr<IKeyValueFile> m_file;
     ChangeSink m_sink;
     // nullopt marks "absent": the key was removed elsewhere and reads as the caller's fallback.
-    std::map<std::string, std::optional<Json>> m_cache;
+    // Hashed: screens read on every redraw, and a read must not grow with the number of keys.
+    std::unordered_map<std::string, std::optional<Json>> m_cache;
     // Shared so that an unsubscribe handle outliving the store does nothing harmful.
     std::shared_ptr<Subscribers> m_subscribers = std::make_shared<Subscribers>();
 };
