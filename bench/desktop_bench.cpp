@@ -31,8 +31,7 @@ class CountingFile final : public tellwave::IKeyValueFile {
 public:
     explicit CountingFile(const std::string& path)
         : m_file(path)
-    {
-    }
+    {}
     std::optional<std::string> read(const std::string& key) override
     {
         ++reads;
@@ -53,7 +52,8 @@ private:
 double percentile(std::vector<double> samples, double fraction)
 {
     std::sort(samples.begin(), samples.end());
-    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(samples.size() - 1) + 0.5);
+    const auto index =
+        static_cast<std::size_t>(fraction * static_cast<double>(samples.size() - 1) + 0.5);
     return samples[index];
 }
 
@@ -72,7 +72,8 @@ void BM_CachedRead(benchmark::State& state)
 {
     QTemporaryDir dir;
     auto file = std::make_shared<CountingFile>(dir.filePath("store.sqlite3").toStdString());
-    (void)file->write("tellwave.dev", R"({"panel":false,"webSpeech":false,"simulatedVoice":false})");
+    (void)file->write("tellwave.dev",
+                      R"({"panel":false,"webSpeech":false,"simulatedVoice":false})");
     LocalStore store(file, nullptr);
     for (long i = 0; i < state.range(0); ++i) {
         (void)store.readStored("tellwave.key." + std::to_string(i), 0);
@@ -169,13 +170,15 @@ void BM_ColdStartToFirstFrame(benchmark::State& state)
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath("data"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
-        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") &&
+            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
             environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         }
         QProcess program;
         program.setProcessEnvironment(environment);
         const auto start = std::chrono::steady_clock::now();
-        program.start(QStringLiteral(TELLWAVE_PROGRAM), {"--route", "/app", "--report-first-frame"});
+        program.start(QStringLiteral(TELLWAVE_PROGRAM),
+                      {"--route", "/app", "--report-first-frame"});
         QByteArray heard;
         while (heard.isEmpty() && program.waitForReadyRead(10000)) {
             heard = program.readLine().trimmed();

@@ -19,8 +19,8 @@ bool parseSize(const std::string& text, int& width, int& height)
     const char* end = begin + text.size();
     auto [widthEnd, widthError] = std::from_chars(begin, begin + x, width);
     auto [heightEnd, heightError] = std::from_chars(begin + x + 1, end, height);
-    return widthError == std::errc() && heightError == std::errc() && widthEnd == begin + x
-        && heightEnd == end && width > 0 && height > 0 && width <= 16384 && height <= 16384;
+    return widthError == std::errc() && heightError == std::errc() && widthEnd == begin + x &&
+           heightEnd == end && width > 0 && height > 0 && width <= 16384 && height <= 16384;
 }
 
 } // namespace

@@ -10,7 +10,7 @@ namespace tellwave {
 struct HostOptions {
     /// The address the window opens at.
     std::string route = "/";
-    int width = 0;  ///< 0: the window's own size
+    int width = 0; ///< 0: the window's own size
     int height = 0;
     /// Draw the screen offscreen, save it here as PNG, and exit.
     std::string snapshot;

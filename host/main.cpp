@@ -75,8 +75,8 @@ int main(int argc, char** argv)
     previousHandler = qInstallMessageHandler(handleMessage);
     try {
         QGuiApplication::setApplicationName(QString::fromLatin1(tellwave::identity::kProductName));
-        QGuiApplication::setApplicationVersion(QString::fromLatin1(tellwave::appVersion.data(),
-                                                                   tellwave::appVersion.size()));
+        QGuiApplication::setApplicationVersion(
+            QString::fromLatin1(tellwave::appVersion.data(), tellwave::appVersion.size()));
         QGuiApplication::setDesktopFileName(
             QString::fromLatin1(tellwave::identity::kApplicationId));
         QGuiApplication application(argc, argv);

@@ -42,9 +42,18 @@ bool DevPanelModel::flag(const char* name) const
     return found != flags.end() && found->is_boolean() && found->get<bool>();
 }
 
-bool DevPanelModel::panel() const { return flag("panel"); }
-bool DevPanelModel::webSpeech() const { return flag("webSpeech"); }
-bool DevPanelModel::simulatedVoice() const { return flag("simulatedVoice"); }
+bool DevPanelModel::panel() const
+{
+    return flag("panel");
+}
+bool DevPanelModel::webSpeech() const
+{
+    return flag("webSpeech");
+}
+bool DevPanelModel::simulatedVoice() const
+{
+    return flag("simulatedVoice");
+}
 
 void DevPanelModel::update(const std::function<void(LocalStore::Json&)>& change)
 {
@@ -125,9 +134,9 @@ void DevPanelModel::setSimulatedVoice(bool on)
 
 void DevPanelModel::dropVoice()
 {
-    emit windowEvent(QStringLiteral("tellwave:dev"),
-                     {{QStringLiteral("type"), QStringLiteral("voice-dropout")},
-                      {QStringLiteral("ms"), 8000}});
+    emit windowEvent(
+        QStringLiteral("tellwave:dev"),
+        {{QStringLiteral("type"), QStringLiteral("voice-dropout")}, {QStringLiteral("ms"), 8000}});
 }
 
 } // namespace tellwave

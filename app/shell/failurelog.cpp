@@ -13,8 +13,7 @@ constexpr std::size_t kKept = 50;
 
 FailureLog::FailureLog(Clock clock)
     : m_clock(std::move(clock))
-{
-}
+{}
 
 void FailureLog::record(std::string source, std::string message)
 {

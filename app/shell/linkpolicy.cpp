@@ -32,8 +32,8 @@ std::string schemeOf(std::string_view url)
 LinkAction linkActionFor(std::string_view url, bool newWindowTarget, bool ctrlHeld, bool shiftHeld)
 {
     const std::string scheme = schemeOf(url);
-    const bool external =
-        std::find(kExternalSchemes.begin(), kExternalSchemes.end(), scheme) != kExternalSchemes.end();
+    const bool external = std::find(kExternalSchemes.begin(), kExternalSchemes.end(), scheme) !=
+                          kExternalSchemes.end();
     if (external) {
         // Without a new-window target or a modifier the link would replace the interface itself;
         // the window has no browser to show it in, so it stays where it is.

@@ -6,8 +6,7 @@ namespace tellwave {
 
 Router::Router(StartContextSource startContext)
     : m_startContext(std::move(startContext))
-{
-}
+{}
 
 const ResolvedRoute& Router::navigate(std::string_view address)
 {

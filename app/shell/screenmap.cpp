@@ -91,8 +91,9 @@ std::string encode(std::string_view text, bool forQuery)
     std::string out;
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        const bool unreserved = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')
-            || (byte >= '0' && byte <= '9') || c == '-' || c == '_' || c == '.' || c == '~';
+        const bool unreserved = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                                (byte >= '0' && byte <= '9') || c == '-' || c == '_' || c == '.' ||
+                                c == '~';
         if (unreserved) {
             out.push_back(c);
         } else if (forQuery && c == ' ') {
@@ -133,8 +134,9 @@ Location parseLocation(std::string_view address)
         }
         const std::size_t equals = pair.find('=');
         std::string key = decode(pair.substr(0, equals), true);
-        std::string value =
-            equals == std::string_view::npos ? std::string() : decode(pair.substr(equals + 1), true);
+        std::string value = equals == std::string_view::npos
+                                ? std::string()
+                                : decode(pair.substr(equals + 1), true);
         // The first occurrence wins, as a URL's query reader returns it.
         location.query.try_emplace(std::move(key), std::move(value));
     }

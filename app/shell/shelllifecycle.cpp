@@ -18,8 +18,7 @@ ShellLifecycle::ShellLifecycle(LocalStore& store, IShellServices& services,
     , m_services(services)
     , m_navigate(std::move(navigate))
     , m_setTitle(std::move(setTitle))
-{
-}
+{}
 
 ShellLifecycle::~ShellLifecycle()
 {
@@ -56,13 +55,14 @@ void ShellLifecycle::enter(Shell shell)
         m_services.createPrompterLink();
         m_services.startCrewService(m_navigate);
         m_setTitle(documentTitle(shell));
-        m_removeFallback = m_services.registerFallbackHandler([this](const nlohmann::json& command) {
-            const std::optional<std::string> address = goLiveAddress(command);
-            if (address) {
-                m_navigate(*address);
-            }
-            return address.has_value();
-        });
+        m_removeFallback =
+            m_services.registerFallbackHandler([this](const nlohmann::json& command) {
+                const std::optional<std::string> address = goLiveAddress(command);
+                if (address) {
+                    m_navigate(*address);
+                }
+                return address.has_value();
+            });
         break;
     case Shell::Studio:
     case Shell::Machine:
@@ -96,8 +96,8 @@ std::optional<std::string> ShellLifecycle::goLiveAddress(const nlohmann::json& c
         return std::nullopt;
     }
     const auto scriptId = command.find("scriptId");
-    if (scriptId == command.end() || !scriptId->is_string()
-        || scriptId->get_ref<const std::string&>().empty()) {
+    if (scriptId == command.end() || !scriptId->is_string() ||
+        scriptId->get_ref<const std::string&>().empty()) {
         return std::nullopt;
     }
     // The id comes from another device: encoded, it cannot lead anywhere but the play screen.

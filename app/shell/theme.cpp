@@ -62,7 +62,8 @@ void Theme::setAlwaysDark(bool alwaysDark)
 bool Theme::systemIsDark()
 {
     const QPalette palette = QGuiApplication::palette();
-    return palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
+    return palette.color(QPalette::Window).lightness() <
+           palette.color(QPalette::WindowText).lightness();
 }
 
 bool Theme::eventFilter(QObject* watched, QEvent* event)
@@ -75,27 +76,69 @@ bool Theme::eventFilter(QObject* watched, QEvent* event)
 
 void Theme::update()
 {
-    const bool dark = m_alwaysDark || m_scheme == Scheme::Dark
-        || (m_scheme == Scheme::System && systemIsDark());
+    const bool dark =
+        m_alwaysDark || m_scheme == Scheme::Dark || (m_scheme == Scheme::System && systemIsDark());
     if (dark != m_dark) {
         m_dark = dark;
         emit changed();
     }
 }
 
-bool Theme::dark() const { return m_dark; }
-QColor Theme::background() const { return palette(m_dark).background; }
-QColor Theme::surface() const { return palette(m_dark).surface; }
-QColor Theme::raised() const { return palette(m_dark).raised; }
-QColor Theme::text() const { return palette(m_dark).text; }
-QColor Theme::muted() const { return palette(m_dark).muted; }
-QColor Theme::border() const { return palette(m_dark).border; }
-QColor Theme::accent() const { return palette(m_dark).accent; }
-QColor Theme::onAccent() const { return palette(m_dark).onAccent; }
-QColor Theme::amber() const { return QColor(0xF5, 0xA5, 0x24); }
-QString Theme::bodyFamily() const { return QStringLiteral("Atkinson Hyperlegible"); }
-QString Theme::displayFamily() const { return QStringLiteral("Bricolage Grotesque"); }
-QString Theme::monoFamily() const { return QStringLiteral("JetBrains Mono"); }
-QString Theme::dyslexicFamily() const { return QStringLiteral("OpenDyslexic"); }
+bool Theme::dark() const
+{
+    return m_dark;
+}
+QColor Theme::background() const
+{
+    return palette(m_dark).background;
+}
+QColor Theme::surface() const
+{
+    return palette(m_dark).surface;
+}
+QColor Theme::raised() const
+{
+    return palette(m_dark).raised;
+}
+QColor Theme::text() const
+{
+    return palette(m_dark).text;
+}
+QColor Theme::muted() const
+{
+    return palette(m_dark).muted;
+}
+QColor Theme::border() const
+{
+    return palette(m_dark).border;
+}
+QColor Theme::accent() const
+{
+    return palette(m_dark).accent;
+}
+QColor Theme::onAccent() const
+{
+    return palette(m_dark).onAccent;
+}
+QColor Theme::amber() const
+{
+    return QColor(0xF5, 0xA5, 0x24);
+}
+QString Theme::bodyFamily() const
+{
+    return QStringLiteral("Atkinson Hyperlegible");
+}
+QString Theme::displayFamily() const
+{
+    return QStringLiteral("Bricolage Grotesque");
+}
+QString Theme::monoFamily() const
+{
+    return QStringLiteral("JetBrains Mono");
+}
+QString Theme::dyslexicFamily() const
+{
+    return QStringLiteral("OpenDyslexic");
+}
 
 } // namespace tellwave

@@ -33,9 +33,8 @@ QVariantMap toVariantMap(const std::map<std::string, std::string>& values)
 bool isShortcut(const QKeyEvent* key, Qt::Key letter)
 {
     const Qt::KeyboardModifiers wanted = Qt::ControlModifier | Qt::ShiftModifier;
-    const Qt::KeyboardModifiers held =
-        key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier
-                            | Qt::MetaModifier);
+    const Qt::KeyboardModifiers held = key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier |
+                                                           Qt::AltModifier | Qt::MetaModifier);
     return held == wanted && key->key() == letter;
 }
 

@@ -111,11 +111,12 @@ QQuickWindow* WindowManager::openWindow(const QString& address, QString* error)
         }
     });
     // A closed window is gone for good; opening the prompter again makes a new one.
-    connect(entry.window, &QWindow::visibleChanged, entry.window, [window = entry.window](bool shown) {
-        if (!shown) {
-            window->deleteLater();
-        }
-    });
+    connect(entry.window, &QWindow::visibleChanged, entry.window,
+            [window = entry.window](bool shown) {
+                if (!shown) {
+                    window->deleteLater();
+                }
+            });
     connect(entry.window, &QObject::destroyed, this, [this](QObject* gone) {
         std::erase_if(m_windows, [gone](const Entry& e) {
             if (e.window != gone) {

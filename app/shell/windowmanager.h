@@ -7,7 +7,6 @@
 #include <QUrl>
 
 #include <functional>
-
 #include <memory>
 #include <vector>
 

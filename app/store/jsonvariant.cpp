@@ -1,11 +1,11 @@
 #include "store/jsonvariant.h"
 
-#include <cmath>
-#include <cstdint>
-
 #include <QJSValue>
 #include <QVariantList>
 #include <QVariantMap>
+
+#include <cmath>
+#include <cstdint>
 
 namespace tellwave {
 
@@ -44,8 +44,9 @@ QVariant jsonToVariant(const nlohmann::json& value)
 
 nlohmann::json variantToJson(const QVariant& input)
 {
-    const QVariant value =
-        input.metaType().id() == qMetaTypeId<QJSValue>() ? input.value<QJSValue>().toVariant() : input;
+    const QVariant value = input.metaType().id() == qMetaTypeId<QJSValue>()
+                               ? input.value<QJSValue>().toVariant()
+                               : input;
     switch (value.metaType().id()) {
     case QMetaType::UnknownType:
     case QMetaType::Nullptr:

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <QVariant>
+
+#include <nlohmann/json.hpp>
 
 namespace tellwave {
 

@@ -1,8 +1,11 @@
 #include "store/localsocketstorebus.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalServer>
@@ -52,10 +55,10 @@ std::optional<StoreChange> decode(const QByteArray& line)
 LocalSocketStoreBus::LocalSocketStoreBus(QString folder, QObject* parent)
     : QObject(parent)
     , m_folder(std::move(folder))
-    , m_name(QStringLiteral("%1-%2").arg(QCoreApplication::applicationPid()).arg(
-          QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')))
-{
-}
+    , m_name(QStringLiteral("%1-%2")
+                 .arg(QCoreApplication::applicationPid())
+                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')))
+{}
 
 LocalSocketStoreBus::~LocalSocketStoreBus()
 {
@@ -78,6 +81,13 @@ bool LocalSocketStoreBus::start(QString* error)
     if (!folder.mkpath(QStringLiteral("."))) {
         if (error) {
             *error = QStringLiteral("cannot create %1").arg(m_folder);
+        }
+        return false;
+    }
+    // The folder may sit in a shared temporary folder: never talk through one someone else made.
+    if (QFileInfo(m_folder).ownerId() != ::getuid()) {
+        if (error) {
+            *error = QStringLiteral("%1 belongs to another user").arg(m_folder);
         }
         return false;
     }
@@ -133,8 +143,8 @@ QLocalSocket* LocalSocketStoreBus::peer(const QString& path)
     if (!socket->waitForConnected(kConnectTimeoutMs)) {
         const auto error = socket->error();
         delete socket;
-        if (error == QLocalSocket::ConnectionRefusedError
-            || error == QLocalSocket::ServerNotFoundError) {
+        if (error == QLocalSocket::ConnectionRefusedError ||
+            error == QLocalSocket::ServerNotFoundError) {
             QFile::remove(path); // its process has gone
         }
         return nullptr;

@@ -23,8 +23,7 @@ std::optional<LocalStore::Json> parseStored(const std::string& text)
 LocalStore::LocalStore(std::shared_ptr<IKeyValueFile> file, ChangeSink sink)
     : m_file(std::move(file))
     , m_sink(std::move(sink))
-{
-}
+{}
 
 LocalStore::Json LocalStore::readStored(const std::string& key, const Json& fallback)
 {
@@ -133,9 +132,9 @@ void LocalStore::notify(const std::string& key)
     const std::vector<Subscriber> round = found->second;
     for (const Subscriber& subscriber : round) {
         const std::vector<Subscriber>& current = m_subscribers->byKey[key];
-        const bool stillThere = std::any_of(current.begin(), current.end(), [&](const Subscriber& s) {
-            return s.id == subscriber.id;
-        });
+        const bool stillThere =
+            std::any_of(current.begin(), current.end(),
+                        [&](const Subscriber& s) { return s.id == subscriber.id; });
         if (stillThere) {
             (*subscriber.listener)();
         }

@@ -13,8 +13,7 @@ class StatementRun {
 public:
     explicit StatementRun(sqlite3_stmt* statement)
         : m_statement(statement)
-    {
-    }
+    {}
     ~StatementRun()
     {
         sqlite3_reset(m_statement);
@@ -57,10 +56,10 @@ SqliteKeyValueFile::SqliteKeyValueFile(const std::string& path)
         close();
         return;
     }
-    if (!prepare(&m_select, "SELECT value FROM kv WHERE key = ?1")
-        || !prepare(&m_upsert, "INSERT INTO kv (key, value) VALUES (?1, ?2)"
-                               " ON CONFLICT(key) DO UPDATE SET value = excluded.value")
-        || !prepare(&m_delete, "DELETE FROM kv WHERE key = ?1")) {
+    if (!prepare(&m_select, "SELECT value FROM kv WHERE key = ?1") ||
+        !prepare(&m_upsert, "INSERT INTO kv (key, value) VALUES (?1, ?2)"
+                            " ON CONFLICT(key) DO UPDATE SET value = excluded.value") ||
+        !prepare(&m_delete, "DELETE FROM kv WHERE key = ?1")) {
         m_openError = sqlite3_errmsg(m_db);
         close();
     }
@@ -73,8 +72,8 @@ SqliteKeyValueFile::~SqliteKeyValueFile()
 
 bool SqliteKeyValueFile::prepare(sqlite3_stmt** statement, const char* sql)
 {
-    return sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr)
-        == SQLITE_OK;
+    return sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) ==
+           SQLITE_OK;
 }
 
 void SqliteKeyValueFile::close()
@@ -107,8 +106,8 @@ bool SqliteKeyValueFile::write(const std::string& key, const std::string& text)
         return false;
     }
     StatementRun run(m_upsert);
-    return bindText(m_upsert, 1, key) && bindText(m_upsert, 2, text)
-        && sqlite3_step(m_upsert) == SQLITE_DONE;
+    return bindText(m_upsert, 1, key) && bindText(m_upsert, 2, text) &&
+           sqlite3_step(m_upsert) == SQLITE_DONE;
 }
 
 bool SqliteKeyValueFile::remove(const std::string& key)

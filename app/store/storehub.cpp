@@ -60,7 +60,8 @@ void StoreHub::deliver(const LocalStore* except, const StoreChange& change)
     // Copy: a listener may open or close a window while we deliver.
     const std::vector<std::weak_ptr<LocalStore>> windows = m_windows;
     for (const std::weak_ptr<LocalStore>& weak : windows) {
-        if (const std::shared_ptr<LocalStore> window = weak.lock(); window && window.get() != except) {
+        if (const std::shared_ptr<LocalStore> window = weak.lock();
+            window && window.get() != except) {
             window->applyExternalChange(change);
         }
     }

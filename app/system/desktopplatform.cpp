@@ -14,9 +14,9 @@ PlatformInfo desktopPlatform()
 {
     PlatformInfo info;
     const QString os = QSysInfo::productType();
-    const std::string system = os == QLatin1String("macos") ? "Macintosh; Intel Mac OS X"
-        : os == QLatin1String("windows")                    ? "Windows NT"
-                                                            : "X11; Linux";
+    const std::string system = os == QLatin1String("macos")     ? "Macintosh; Intel Mac OS X"
+                               : os == QLatin1String("windows") ? "Windows NT"
+                                                                : "X11; Linux";
     info.userAgent = "Mozilla/5.0 (" + system + ") Tellwave/" + std::string(appVersion);
     bool hasMouse = false;
     for (const QInputDevice* device : QInputDevice::devices()) {
@@ -26,8 +26,8 @@ PlatformInfo desktopPlatform()
         }
         if (device->type() == QInputDevice::DeviceType::TouchScreen) {
             info.maxTouchPoints = std::max(info.maxTouchPoints, pointing->maximumPoints());
-        } else if (device->type() == QInputDevice::DeviceType::Mouse
-                   || device->type() == QInputDevice::DeviceType::TouchPad) {
+        } else if (device->type() == QInputDevice::DeviceType::Mouse ||
+                   device->type() == QInputDevice::DeviceType::TouchPad) {
             hasMouse = true;
         }
     }

@@ -15,8 +15,8 @@ std::string platformName(const PlatformInfo& info)
 bool isIPad(const PlatformInfo& info)
 {
     const std::string& agent = info.userAgent;
-    return agent.find("iPad") != std::string::npos
-        || (agent.find("Macintosh") != std::string::npos && info.maxTouchPoints > 1);
+    return agent.find("iPad") != std::string::npos ||
+           (agent.find("Macintosh") != std::string::npos && info.maxTouchPoints > 1);
 }
 
 bool isMacDesktop(const PlatformInfo& info)

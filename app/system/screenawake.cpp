@@ -21,14 +21,14 @@ const QString kInterface = QStringLiteral("org.freedesktop.ScreenSaver");
 void keepScreenAwake(QObject* context, std::function<void(std::function<void()> release)> settled)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface()
-        || !bus.interface()->isServiceRegistered(kService).value()) {
+    if (!bus.isConnected() || !bus.interface() ||
+        !bus.interface()->isServiceRegistered(kService).value()) {
         // Settle later all the same, so callers see one behaviour whatever the desktop offers.
         QTimer::singleShot(0, context, [settled = std::move(settled)] { settled([] {}); });
         return;
     }
-    QDBusMessage inhibit = QDBusMessage::createMethodCall(kService, kPath, kInterface,
-                                                          QStringLiteral("Inhibit"));
+    QDBusMessage inhibit =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Inhibit"));
     inhibit << QStringLiteral("Tellwave") << QStringLiteral("Prompting");
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(inhibit), context);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,

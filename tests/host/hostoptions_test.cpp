@@ -7,9 +7,9 @@ namespace {
 
 TEST(HostOptions, ReadsTheCommandLine)
 {
-    const ParsedHostOptions parsed = parseHostOptions(
-        {"--route", "/prompter?dev=1", "--size", "1024x700", "--snapshot", "out.png",
-         "--color-scheme", "dark", "--simulate-screen-failure"});
+    const ParsedHostOptions parsed =
+        parseHostOptions({"--route", "/prompter?dev=1", "--size", "1024x700", "--snapshot",
+                          "out.png", "--color-scheme", "dark", "--simulate-screen-failure"});
     ASSERT_EQ(parsed.error, "");
     HostOptions expected;
     expected.route = "/prompter?dev=1";

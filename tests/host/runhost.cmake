@@ -3,11 +3,15 @@
 #   [-DPNG=file -DPNG_SIZE=WxH] [-DNO_DISPLAY=ON] [-DPLATFORM=name]
 cmake_minimum_required(VERSION 3.25)
 
-file(REMOVE_RECURSE ${SCRATCH})
-file(MAKE_DIRECTORY ${SCRATCH}/data ${SCRATCH}/runtime)
-file(CHMOD ${SCRATCH}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+# The runtime folder is kept short, as a real one is: socket paths have a length limit.
+string(MD5 scratch_hash "${SCRATCH}")
+string(SUBSTRING "${scratch_hash}" 0 12 scratch_hash)
+set(runtime /tmp/tellwave-test-${scratch_hash})
+file(REMOVE_RECURSE ${SCRATCH} ${runtime})
+file(MAKE_DIRECTORY ${SCRATCH}/data ${runtime})
+file(CHMOD ${runtime} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 set(ENV{XDG_DATA_HOME} ${SCRATCH}/data)
-set(ENV{XDG_RUNTIME_DIR} ${SCRATCH}/runtime)
+set(ENV{XDG_RUNTIME_DIR} ${runtime})
 if(NO_DISPLAY)
     unset(ENV{DISPLAY})
     unset(ENV{WAYLAND_DISPLAY})
@@ -26,6 +30,7 @@ endif()
 
 execute_process(COMMAND ${PROGRAM} ${arguments}
     RESULT_VARIABLE status ERROR_VARIABLE errors OUTPUT_VARIABLE output TIMEOUT 60)
+file(REMOVE_RECURSE ${runtime})
 message("${output}${errors}")
 if(NOT status STREQUAL EXPECT_EXIT)
     message(FATAL_ERROR "exit status ${status}, expected ${EXPECT_EXIT}")

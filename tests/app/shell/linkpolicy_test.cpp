@@ -45,11 +45,19 @@ TEST(Platform, TellsTabletsMacsAndTheNativeShellApart)
         const char* platform;
     };
     const Case cases[] = {
-        {"desktop Linux", {"Mozilla/5.0 (X11; Linux) Tellwave/1.0.0", 0, std::nullopt}, false, false, "web"},
+        {"desktop Linux",
+         {"Mozilla/5.0 (X11; Linux) Tellwave/1.0.0", 0, std::nullopt},
+         false,
+         false,
+         "web"},
         {"iPad by name", {ipadAgent, 5, std::nullopt}, true, false, "web"},
         {"iPad posing as a Mac", {macAgent, 5, std::nullopt}, true, false, "web"},
         {"Mac with one touch point", {macAgent, 1, std::nullopt}, false, true, "web"},
-        {"native Android shell", {"Mozilla/5.0 (Linux; Android 14)", 5, "android"}, false, false, "android"},
+        {"native Android shell",
+         {"Mozilla/5.0 (Linux; Android 14)", 5, "android"},
+         false,
+         false,
+         "android"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

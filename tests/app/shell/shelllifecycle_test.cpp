@@ -46,8 +46,7 @@ protected:
                   title = t;
                   services.calls.push_back("title:" + t);
               })
-    {
-    }
+    {}
 
     std::shared_ptr<FakeKeyValueFile> file = std::make_shared<FakeKeyValueFile>();
     LocalStore store;
@@ -78,8 +77,8 @@ TEST_F(Shells, PrompterStartsInOrderAndTheSyncLoopOnlyOncePerWindow)
 
     services.calls.clear();
     lifecycle.enter(Shell::Studio);
-    EXPECT_EQ(services.calls, (std::vector<std::string>{"remove-fallback", "stop-crew", "close-link",
-                                                        "title:Studio · Tellwave"}));
+    EXPECT_EQ(services.calls, (std::vector<std::string>{"remove-fallback", "stop-crew",
+                                                        "close-link", "title:Studio · Tellwave"}));
     EXPECT_EQ(file->texts["tellwave.lastMode"], R"("prompter")") << "the studio is no mode";
 }
 
@@ -101,9 +100,11 @@ TEST(GoLiveAddress, KeepsTheScriptIdInsideItsSegment)
         std::optional<std::string> address;
     };
     const Case cases[] = {
-        {"plain id", {{"action", "golive"}, {"scriptId", "tablet-sample"}},
+        {"plain id",
+         {{"action", "golive"}, {"scriptId", "tablet-sample"}},
          "/prompter/play/tablet-sample?golive=1"},
-        {"id with path and query characters", {{"action", "golive"}, {"scriptId", "../app?dev=1"}},
+        {"id with path and query characters",
+         {{"action", "golive"}, {"scriptId", "../app?dev=1"}},
          "/prompter/play/..%2Fapp%3Fdev%3D1?golive=1"},
         {"missing id", {{"action", "golive"}}, std::nullopt},
         {"empty id", {{"action", "golive"}, {"scriptId", ""}}, std::nullopt},

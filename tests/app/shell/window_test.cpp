@@ -81,11 +81,13 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         // A store of its own for every test and data row.
-        const QString name = QString::fromLatin1(QTest::currentTestFunction())
-            + QString::fromLatin1(QTest::currentDataTag() ? QTest::currentDataTag() : "");
+        const QString name =
+            QString::fromLatin1(QTest::currentTestFunction()) +
+            QString::fromLatin1(QTest::currentDataTag() ? QTest::currentDataTag() : "");
         m_file = std::make_shared<tellwave::SqliteKeyValueFile>(
-            m_dir.filePath(name.toHtmlEscaped().replace(QLatin1Char(' '), QLatin1Char('-'))
-                           + QStringLiteral(".sqlite3"))
+            m_dir
+                .filePath(name.toHtmlEscaped().replace(QLatin1Char(' '), QLatin1Char('-')) +
+                          QStringLiteral(".sqlite3"))
                 .toStdString());
         m_hub = std::make_shared<tellwave::StoreHub>(m_file, nullptr, [](std::function<void()> t) {
             QTimer::singleShot(0, QCoreApplication::instance(), std::move(t));
@@ -126,11 +128,25 @@ private slots:
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("title");
-        QTest::newRow("nothing remembered") << QString() << "/" << "/app" << "Tellwave";
-        QTest::newRow("prompter remembered") << "\"prompter\"" << "/" << "/prompter" << "Tellwave prompter";
-        QTest::newRow("app remembered") << "\"app\"" << "/" << "/app" << "Tellwave";
-        QTest::newRow("unknown path") << "\"prompter\"" << "/nowhere?dev=1" << "/prompter" << "Tellwave prompter";
-        QTest::newRow("mode not JSON") << "prompter" << "/" << "/app" << "Tellwave";
+        QTest::newRow("nothing remembered") << QString() << "/"
+                                            << "/app"
+                                            << "Tellwave";
+        QTest::newRow("prompter remembered") << "\"prompter\""
+                                             << "/"
+                                             << "/prompter"
+                                             << "Tellwave prompter";
+        QTest::newRow("app remembered") << "\"app\""
+                                        << "/"
+                                        << "/app"
+                                        << "Tellwave";
+        QTest::newRow("unknown path") << "\"prompter\""
+                                      << "/nowhere?dev=1"
+                                      << "/prompter"
+                                      << "Tellwave prompter";
+        QTest::newRow("mode not JSON") << "prompter"
+                                       << "/"
+                                       << "/app"
+                                       << "Tellwave";
     }
 
     void startRouteAndUnknownPathsFollowTheRememberedMode()

@@ -40,7 +40,8 @@ protected:
     std::shared_ptr<FakeKeyValueFile> file = std::make_shared<FakeKeyValueFile>();
     std::shared_ptr<FakeBus> bus = std::make_shared<FakeBus>();
     std::deque<std::function<void()>> queue;
-    StoreHub hub{file, bus, [this](std::function<void()> task) { queue.push_back(std::move(task)); }};
+    StoreHub hub{file, bus,
+                 [this](std::function<void()> task) { queue.push_back(std::move(task)); }};
     std::shared_ptr<LocalStore> a = hub.openWindow();
     std::shared_ptr<LocalStore> b = hub.openWindow();
 };
@@ -59,7 +60,10 @@ TEST_F(TwoWindows, TextThatIsNotJsonReadsAsFallbackUntilTheKeyIsWritten)
     EXPECT_EQ(file->texts["tellwave.dev"], "{panel: true") << "bad text stays until written";
 
     const Json written = a->writeStored(
-        "tellwave.dev", [](const Json& current) { return Json{{"panel", current.empty()}}; },
+        "tellwave.dev",
+        [](const Json& current) {
+            return Json{{"panel", current.empty()}};
+        },
         Json::object());
     EXPECT_EQ(written, (Json{{"panel", true}}));
     EXPECT_EQ(file->texts["tellwave.dev"], R"({"panel":true})");
@@ -68,7 +72,8 @@ TEST_F(TwoWindows, TextThatIsNotJsonReadsAsFallbackUntilTheKeyIsWritten)
 TEST_F(TwoWindows, WriteCallsOwnListenersAtOnceInOrderEvenWhenNothingChanged)
 {
     std::vector<std::string> calls;
-    auto first = a->subscribeStored("k", [&] { calls.push_back("first:" + a->readStored("k", 0).dump()); });
+    auto first =
+        a->subscribeStored("k", [&] { calls.push_back("first:" + a->readStored("k", 0).dump()); });
     auto second = a->subscribeStored("k", [&] { calls.push_back("second"); });
 
     a->writeStored("k", 1, 0);

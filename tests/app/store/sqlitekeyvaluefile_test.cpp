@@ -12,9 +12,10 @@ class SqliteFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = std::filesystem::temp_directory_path()
-            / ("tellwave-kv-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed())
-               + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder =
+            std::filesystem::temp_directory_path() /
+            ("tellwave-kv-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         path = (folder / "store.sqlite3").string();
@@ -59,8 +60,8 @@ TEST_F(SqliteFile, SecondConnectionSeesWritesAndTheFileSurvivesReopening)
 TEST_F(SqliteFile, UnusableFileLeavesTheStoreUnavailable)
 {
     std::filesystem::create_directories(folder / "a-folder");
-    for (const std::string& bad : {(folder / "missing" / "store.sqlite3").string(),
-                                   (folder / "a-folder").string()}) {
+    for (const std::string& bad :
+         {(folder / "missing" / "store.sqlite3").string(), (folder / "a-folder").string()}) {
         SCOPED_TRACE(bad);
         SqliteKeyValueFile file(bad);
         EXPECT_FALSE(file.isOpen());

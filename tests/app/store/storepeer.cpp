@@ -8,13 +8,14 @@
 #include "store/sqlitekeyvaluefile.h"
 #include "store/storehub.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
