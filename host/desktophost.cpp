@@ -83,6 +83,7 @@ int DesktopHost::run()
     if (!window) {
         throw std::runtime_error(error.toStdString());
     }
+    window->setObjectName(QStringLiteral("main"));
     if (m_options.width > 0) {
         window->resize(m_options.width, m_options.height);
     }

@@ -28,7 +28,8 @@ for entry in "${packages[@]}"; do
     trap 'rm -rf "$work"' EXIT
     (cd "$work" && npm pack --silent "$spec" >/dev/null)
     tarball=$(ls "$work"/*.tgz)
-    actual="sha512-$(openssl dgst -sha512 -binary "$tarball" | base64 -w0)"
+    # node comes with npm, so the digest needs nothing else installed.
+    actual="sha512-$(node -e 'process.stdout.write(require("crypto").createHash("sha512").update(require("fs").readFileSync(process.argv[1])).digest("base64"))' "$tarball")"
     if [[ "$actual" != "$integrity" ]]; then
         echo "fonts: $spec does not match its pinned integrity" >&2
         exit 1
