@@ -1,4 +1,5 @@
 #include "command.h"
+#include "commands/importcommands.h"
 #include "commands/textcommands.h"
 #include "commands/trackcommands.h"
 
@@ -9,8 +10,8 @@ namespace tellwave::cli {
 std::span<const Command> commands()
 {
     static const std::array all = {
-        statsCommand(), tokensCommand(), excerptCommand(), plainCommand(), formatCommand(),
-        trackCommand(), followWordsCommand(), healthCommand(),
+        statsCommand(), tokensCommand(),      excerptCommand(), plainCommand(),  formatCommand(),
+        trackCommand(), followWordsCommand(), healthCommand(),  importCommand(), pasteHtmlCommand(),
     };
     return all;
 }

@@ -1,28 +1,16 @@
+#include "clirunner.h"
 #include "command.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace tellwave::cli {
 namespace {
 
-struct Outcome {
-    int status = 0;
-    std::string out;
-    std::string err;
-};
-
-Outcome run(const std::vector<std::string>& args, const std::string& input = "")
-{
-    std::istringstream in(input);
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = runCli(args, in, out, err);
-    return {status, out.str(), err.str()};
-}
+using testing::Outcome;
+using testing::run;
 
 const std::string kScript = std::string(TELLWAVE_FIXTURES_DIR) + "/tracker/glass.txt";
 const std::string kWords = std::string(TELLWAVE_FIXTURES_DIR) + "/tracker/glass-words.json";

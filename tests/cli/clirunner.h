@@ -1,0 +1,27 @@
+#pragma once
+
+#include "command.h"
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tellwave::cli::testing {
+
+struct Outcome {
+    int status = 0;
+    std::string out;
+    std::string err;
+};
+
+/// Runs a command line in-process with `input` as standard input.
+inline Outcome run(const std::vector<std::string>& args, const std::string& input = "")
+{
+    std::istringstream in(input);
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = runCli(args, in, out, err);
+    return {status, out.str(), err.str()};
+}
+
+} // namespace tellwave::cli::testing
