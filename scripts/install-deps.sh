@@ -25,6 +25,18 @@ if ((${#missing[@]} > 0)); then
     apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# The npm client fetches what only the npm registry carries. Debian's packages bring it where the
+# machine has no Node.js of its own (one from another source already carries npm).
+if ! command -v npm >/dev/null; then
+    if [[ $(id -u) -ne 0 ]]; then
+        echo "install-deps: npm is missing; install nodejs and npm and try again" >&2
+        exit 1
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends nodejs npm
+fi
+
 # Prebuilt libraries that only the npm registry carries, pinned, unpacked under third_party/prebuilt.
 for step in "$here"/deps.d/*.sh; do
     [[ -e "$step" ]] || continue
