@@ -1,5 +1,6 @@
 #include "command.h"
 #include "commands/importcommands.h"
+#include "commands/librarycommands.h"
 #include "commands/textcommands.h"
 #include "commands/trackcommands.h"
 
@@ -10,8 +11,9 @@ namespace tellwave::cli {
 std::span<const Command> commands()
 {
     static const std::array all = {
-        statsCommand(), tokensCommand(),      excerptCommand(), plainCommand(),  formatCommand(),
-        trackCommand(), followWordsCommand(), healthCommand(),  importCommand(), pasteHtmlCommand(),
+        statsCommand(),  tokensCommand(),    excerptCommand(),     plainCommand(),
+        formatCommand(), trackCommand(),     followWordsCommand(), healthCommand(),
+        importCommand(), pasteHtmlCommand(), demoCommand(),
     };
     return all;
 }
