@@ -14,13 +14,6 @@ enum class EngineKind { Sherpa, System };
 /// "sherpa" or "system".
 [[nodiscard]] const char* engineKindName(EngineKind kind);
 
-/// Words newly recognised in the current utterance, in order, each with its start time in
-/// seconds since the last "reset".
-struct RecognizedWords {
-    std::vector<std::string> words;
-    std::vector<double> times;
-};
-
 /// Failure texts of the speech engine, in the user's words.
 namespace speechmessages {
 inline constexpr const char* engineFailedToStart = "The speech engine failed to start.";

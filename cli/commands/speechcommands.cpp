@@ -1,0 +1,224 @@
+#include "commands/speechcommands.h"
+
+#include "speech/audiofile.h"
+#include "speech/decoders.h"
+#include "speech/speechtypes.h"
+#include "speech/transcription.h"
+#include "text/scripttext.h"
+#include "tracker/voicetracker.h"
+#include "voicepack/voicepackmanifest.h"
+#include "voicepack/voicepackstore.h"
+
+#include <cmath>
+
+namespace tellwave::cli {
+
+namespace {
+
+struct EngineChoice {
+    RecognizerWorker::DecoderFactory factory;
+    std::vector<PackFile> files;
+    EngineKind kind = EngineKind::Sherpa;
+};
+
+// --engine picks; without it the voice pack (--pack or the installed one) when there is one,
+// otherwise the system engine, as voice mode does.
+EngineChoice chooseEngine(const Arguments& arguments, const std::string* scriptText,
+                          std::string_view command)
+{
+    const auto engine = arguments.option("engine");
+    if (engine && *engine != "sherpa" && *engine != "system") {
+        throw CliError(std::string(command) + ": --engine is sherpa or system.");
+    }
+    std::optional<Result<std::vector<PackFile>>> pack;
+    if (const auto dir = arguments.option("pack")) {
+        pack = readModelFolder(*dir);
+    } else if (!engine || *engine == "sherpa") {
+        pack = VoicePackStore(VoicePackStore::defaultCacheDir(), nullptr).read();
+    }
+    const bool sherpa = engine ? *engine == "sherpa" : (pack && pack->ok());
+    if (sherpa) {
+        if (!pack || !pack->ok()) {
+            throw CliError(pack ? pack->error() : std::string(voicepackmessages::notDownloaded));
+        }
+        return {sherpaDecoderFactory(), std::move(*pack).value(), EngineKind::Sherpa};
+    }
+    if (!scriptText) {
+        throw CliError(std::string(command) + " --engine system needs --script FILE.");
+    }
+    return {systemDecoderFactory(*scriptText), {}, EngineKind::System};
+}
+
+AudioClip readClip(const Arguments& arguments, std::string_view command)
+{
+    const auto path = arguments.option("audio");
+    if (!path) {
+        throw CliError(std::string(command) + " needs --audio FILE.wav.");
+    }
+    auto clip = readAudioFile(*path);
+    if (!clip) {
+        throw CliError(clip.error());
+    }
+    return std::move(clip).value();
+}
+
+double rounded(double value, double unit)
+{
+    return std::round(value / unit) / std::round(1 / unit);
+}
+
+Json wordList(const std::vector<TimedWord>& words)
+{
+    Json list = Json::array();
+    for (const TimedWord& word : words) {
+        list.push_back({{"w", word.w}, {"t", rounded(word.t, 0.001)}});
+    }
+    return list;
+}
+
+Json statusJson(const VoicePackStatus& status)
+{
+    Json out = {{"status", voicePackStatusName(status.status)}};
+    switch (status.status) {
+    case VoicePackStatus::Kind::Installed:
+    case VoicePackStatus::Kind::Missing:
+        if (status.totalBytes) {
+            out["totalBytes"] = *status.totalBytes;
+        }
+        break;
+    case VoicePackStatus::Kind::Downloading:
+        out["done"] = status.done;
+        out["total"] = status.total;
+        break;
+    case VoicePackStatus::Kind::Error:
+        out["message"] = status.message;
+        break;
+    case VoicePackStatus::Kind::Unknown:
+        break;
+    }
+    out["line"] = voicePackStatusLine(status);
+    return out;
+}
+
+} // namespace
+
+Command transcribeCommand()
+{
+    return {"transcribe",
+            "transcribe --audio FILE.wav [--engine sherpa|system] [--pack DIR] [--script FILE]",
+            [](const auto& args, CliContext& context) {
+                const Arguments arguments(args, {"audio", "engine", "pack", "script"});
+                arguments.expectAtMostPositional(0);
+                std::optional<std::string> script;
+                if (const auto path = arguments.option("script")) {
+                    script = readInput(&*path, context);
+                }
+                EngineChoice engine =
+                    chooseEngine(arguments, script ? &*script : nullptr, "transcribe");
+                const AudioClip clip = readClip(arguments, "transcribe");
+                auto transcript = transcribeAudio(engine.factory, std::move(engine.files), clip);
+                if (!transcript) {
+                    throw CliError(transcript.error());
+                }
+                const Transcript& t = transcript.value();
+                return Json{
+                    {"words", wordList(t.words)},
+                    {"rtf", rounded(t.decodeSeconds / std::max(t.audioSeconds, 1e-9), 1e-4)},
+                    {"engine", engineKindName(engine.kind)},
+                    {"loadSeconds", rounded(t.loadSeconds, 1e-3)},
+                    {"audioSeconds", rounded(t.audioSeconds, 1e-3)}};
+            }};
+}
+
+Command followCommand()
+{
+    return {
+        "follow", "follow --script FILE --audio FILE.wav [--engine sherpa|system] [--pack DIR]",
+        [](const auto& args, CliContext& context) {
+            const Arguments arguments(args, {"audio", "engine", "pack", "script"});
+            arguments.expectAtMostPositional(0);
+            const auto path = arguments.option("script");
+            if (!path) {
+                throw CliError("follow needs --script FILE.");
+            }
+            const std::string script = readInput(&*path, context);
+            EngineChoice engine = chooseEngine(arguments, &script, "follow");
+            const AudioClip clip = readClip(arguments, "follow");
+
+            VoiceTracker tracker(tokenizeScript(script).tokens);
+            Json events = Json::array();
+            std::size_t cursor = tracker.cursor();
+            std::vector<std::string> batch;
+            auto transcript = transcribeAudio(
+                engine.factory, std::move(engine.files), clip,
+                [&](const std::vector<TimedWord>& words, double audioSeconds) {
+                    if (words.empty()) {
+                        return;
+                    }
+                    batch.clear();
+                    for (const TimedWord& word : words) {
+                        batch.push_back(word.w);
+                    }
+                    const std::size_t moved = tracker.feed(batch);
+                    if (moved != cursor) {
+                        cursor = moved;
+                        events.push_back({{"t", rounded(audioSeconds, 0.001)}, {"cursor", cursor}});
+                    }
+                });
+            if (!transcript) {
+                throw CliError(transcript.error());
+            }
+            const Transcript& t = transcript.value();
+            return Json{{"events", std::move(events)},
+                        {"words", wordList(t.words)},
+                        {"rtf", rounded(t.decodeSeconds / std::max(t.audioSeconds, 1e-9), 1e-4)},
+                        {"engine", engineKindName(engine.kind)},
+                        {"tokens", tracker.tokenCount()}};
+        }};
+}
+
+Command voicepackCommand()
+{
+    return {"voicepack",
+            "voicepack status [--from URL|DIR] | install --from URL|DIR | verify DIR | remove "
+            "[--cache DIR]",
+            [](const auto& args, CliContext&) {
+                const Arguments arguments(args, {"from", "cache"});
+                const auto& positional = arguments.positional();
+                if (positional.empty()) {
+                    throw CliError("voicepack needs status, install, verify DIR or remove.");
+                }
+                const std::string& action = positional.front();
+                const std::filesystem::path cache =
+                    arguments.option("cache").value_or(VoicePackStore::defaultCacheDir().string());
+                const auto from = arguments.option("from");
+                VoicePackStore store(cache, from ? makePackFetcher(*from) : nullptr);
+
+                if (action == "status" && positional.size() == 1) {
+                    return statusJson(store.check());
+                }
+                if (action == "install" && positional.size() == 1) {
+                    if (!from) {
+                        throw CliError("voicepack install needs --from URL|DIR.");
+                    }
+                    auto installed = store.download([](const VoicePackStatus&) {});
+                    if (!installed) {
+                        throw CliError(installed.error());
+                    }
+                    return statusJson(store.check());
+                }
+                if (action == "remove" && positional.size() == 1) {
+                    return statusJson(store.remove());
+                }
+                if (action == "verify" && positional.size() == 2) {
+                    auto failed = VoicePackStore::verifyFolder(positional[1]);
+                    if (!failed) {
+                        throw CliError(failed.error());
+                    }
+                    return Json{{"ok", failed.value().empty()}, {"damaged", failed.value()}};
+                }
+                throw CliError("voicepack needs status, install, verify DIR or remove.");
+            }};
+}
+
+} // namespace tellwave::cli

@@ -1,0 +1,171 @@
+#include "speech/scriptlanguagemodel.h"
+
+#include "text/scripttext.h"
+#include "tracker/wordnormalization.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+
+namespace tellwave {
+
+namespace {
+
+constexpr double followMass = 0.85;
+constexpr std::string_view sentenceStart = "<s>";
+constexpr std::string_view sentenceEnd = "</s>";
+
+bool isAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool endsSentence(std::string_view text)
+{
+    while (!text.empty() && (text.back() == '"' || text.back() == ')' || text.back() == '\'')) {
+        text.remove_suffix(1);
+    }
+    return !text.empty() && (text.back() == '.' || text.back() == '!' || text.back() == '?');
+}
+
+std::string logText(double probability)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.4f", std::log10(probability));
+    return buffer;
+}
+
+} // namespace
+
+std::string speakableWord(std::string_view tokenText)
+{
+    const std::string normalized = normalizeWord(tokenText);
+    if (normalized.empty()) {
+        return {};
+    }
+    for (const SpokenNumber& number : spokenNumbers) {
+        if (number.word == normalized &&
+            normalized.find_first_of("0123456789") == std::string::npos &&
+            std::string(tokenText).find_first_of("0123456789") != std::string::npos) {
+            return normalized;
+        }
+    }
+
+    // Letters, with apostrophes (’ read as ') and hyphens kept only between letters.
+    std::string word;
+    for (std::size_t i = 0; i < tokenText.size(); ++i) {
+        const char c = tokenText[i];
+        if (isAsciiLetter(c)) {
+            word += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        } else if (c == '\'' || c == '-') {
+            word += c;
+        } else if (tokenText.substr(i, 3) == "\xE2\x80\x99") {
+            word += '\'';
+            i += 2;
+        } else if (static_cast<unsigned char>(c) >= 0x80 || (c >= '0' && c <= '9')) {
+            return {}; // not a word the pronouncing dictionary or its rules can say
+        }
+    }
+    while (!word.empty() && !isAsciiLetter(word.front())) {
+        word.erase(word.begin());
+    }
+    while (!word.empty() && !isAsciiLetter(word.back())) {
+        word.pop_back();
+    }
+    for (std::size_t i = 1; i < word.size(); ++i) {
+        if ((word[i] == '-' || word[i] == '\'') && !isAsciiLetter(word[i - 1])) {
+            return {};
+        }
+    }
+    return word;
+}
+
+ScriptLanguageModel buildScriptLanguageModel(std::string_view body)
+{
+    const TokenizedScript script = tokenizeScript(body);
+
+    std::map<std::string, double> unigramCounts;
+    std::map<std::string, std::map<std::string, double>> follows;
+    std::string previous(sentenceStart);
+    double sentences = 1;
+    for (const ScriptToken& token : script.tokens) {
+        if (token.isDir) {
+            continue;
+        }
+        const std::string word = speakableWord(token.text);
+        if (word.empty()) {
+            continue;
+        }
+        unigramCounts[word] += 1;
+        follows[previous][word] += 1;
+        previous = word;
+        if (endsSentence(token.text)) {
+            follows[previous][std::string(sentenceEnd)] += 1;
+            previous = sentenceStart;
+            sentences += 1;
+        }
+    }
+    if (previous != sentenceStart) {
+        follows[previous][std::string(sentenceEnd)] += 1;
+    }
+    for (std::string_view filler : hesitationWords) {
+        unigramCounts.try_emplace(std::string(filler), 0.0);
+    }
+
+    // Add-one unigrams over the words, with </s> as often as sentences end.
+    double total = sentences + 1;
+    for (const auto& [word, count] : unigramCounts) {
+        total += count + 1;
+    }
+    std::map<std::string, double> unigram;
+    for (const auto& [word, count] : unigramCounts) {
+        unigram[word] = (count + 1) / total;
+    }
+    unigram[std::string(sentenceEnd)] = (sentences + 1) / total;
+
+    ScriptLanguageModel model;
+    for (const auto& [word, p] : unigramCounts) {
+        model.vocabulary.push_back(word);
+    }
+
+    std::string unigrams;
+    std::string bigrams;
+    std::size_t bigramCount = 0;
+    auto backoffOf = [&](const std::string& word) -> std::string {
+        const auto found = follows.find(word);
+        if (found == follows.end()) {
+            return "0.0000";
+        }
+        double covered = 0;
+        for (const auto& [next, count] : found->second) {
+            covered += unigram[next];
+        }
+        return logText((1 - followMass) / std::max(1 - covered, 1e-6));
+    };
+    unigrams += "-99.0000 <s> " + backoffOf(std::string(sentenceStart)) + "\n";
+    unigrams += logText(unigram[std::string(sentenceEnd)]) + " </s>\n";
+    for (const auto& [word, p] : unigram) {
+        if (word != sentenceEnd) {
+            unigrams += logText(p) + " " + word + " " + backoffOf(word) + "\n";
+        }
+    }
+    for (const auto& [word, nexts] : follows) {
+        double sum = 0;
+        for (const auto& [next, count] : nexts) {
+            sum += count;
+        }
+        for (const auto& [next, count] : nexts) {
+            bigrams += logText(followMass * count / sum) + " " + word + " " + next + "\n";
+            ++bigramCount;
+        }
+    }
+
+    model.arpa = "\\data\\\nngram 1=" + std::to_string(unigram.size() + 1) +
+                 "\nngram 2=" + std::to_string(bigramCount) + "\n\n\\1-grams:\n" + unigrams +
+                 "\n\\2-grams:\n" + bigrams + "\n\\end\\\n";
+    return model;
+}
+
+} // namespace tellwave

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tellwave {
+
+/// What the system engine is told to expect while a script is read: its words in order.
+struct ScriptLanguageModel {
+    /// Every word the decoder may say (the script's own and the hesitation words), sorted.
+    std::vector<std::string> vocabulary;
+    /// A bigram model in ARPA form: each script word is most likely followed by the word after
+    /// it in the script (0.85 of the mass), and backs off to every word of the vocabulary, so
+    /// that skips, restarts and fillers are still heard.
+    std::string arpa;
+};
+
+/// The form a script word is looked up and spoken in: lower case, letters with inner
+/// apostrophes and hyphens, digits up to twenty written out; empty when the word is not
+/// speakable that way (other numbers, symbols, letters outside ASCII).
+[[nodiscard]] std::string speakableWord(std::string_view tokenText);
+
+/// The model of a script body (directions are left out).
+[[nodiscard]] ScriptLanguageModel buildScriptLanguageModel(std::string_view body);
+
+} // namespace tellwave

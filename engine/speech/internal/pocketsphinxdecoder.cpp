@@ -1,0 +1,250 @@
+#include "speech/decoders.h"
+#include "speech/internal/pronunciations.h"
+#include "speech/scriptlanguagemodel.h"
+#include "speech/speechtypes.h"
+
+#include <pocketsphinx.h>
+#include <samplerate.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+namespace tellwave {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int decoderRate = 16000;
+constexpr double frameSeconds = 0.01;
+// PocketSphinx's voice activity detector says "not in speech" this long after speech ends.
+constexpr double vadPostSpeechSeconds = 0.5;
+constexpr double endAfterWordsSeconds = 0.8;
+constexpr double endWithoutWordsSeconds = 2.4;
+constexpr double longestUtteranceSeconds = 20.0;
+
+const char* modelFolder()
+{
+    const char* overridden = std::getenv("TELLWAVE_POCKETSPHINX_MODEL");
+    return overridden ? overridden : "/usr/share/pocketsphinx/model/en-us";
+}
+
+struct TimedWord {
+    std::string word;
+    double start = 0;
+};
+
+class PocketSphinxDecoder final : public ISpeechDecoder {
+public:
+    explicit PocketSphinxDecoder(const fs::path& folder)
+    {
+        const std::string hmm = std::string(modelFolder()) + "/en-us";
+        const std::string lm = (folder / "script.lm").string();
+        const std::string dict = (folder / "script.dict").string();
+        m_config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(),
+                               "-dict", dict.c_str(), "-logfn", "/dev/null", nullptr);
+        if (!m_config) {
+            throw std::runtime_error(speechmessages::engineFailedToStart);
+        }
+        m_decoder = ps_init(m_config);
+        if (!m_decoder) {
+            cmd_ln_free_r(m_config);
+            throw std::runtime_error(speechmessages::engineFailedToStart);
+        }
+        startUtterance();
+    }
+
+    ~PocketSphinxDecoder() override
+    {
+        if (m_inUtterance) {
+            ps_end_utt(m_decoder);
+        }
+        ps_free(m_decoder);
+        cmd_ln_free_r(m_config);
+        if (m_resampler) {
+            src_delete(m_resampler);
+        }
+    }
+
+    PocketSphinxDecoder(const PocketSphinxDecoder&) = delete;
+    PocketSphinxDecoder& operator=(const PocketSphinxDecoder&) = delete;
+
+    void accept(int sampleRate, std::span<const float> samples) override
+    {
+        if (m_endpoint) {
+            return; // the worker resets the stream before the next block
+        }
+        const std::vector<std::int16_t> pcm = toDecoderRate(sampleRate, samples);
+        ps_process_raw(m_decoder, pcm.data(), pcm.size(), FALSE, FALSE);
+        m_samples += static_cast<std::int64_t>(pcm.size());
+        if (ps_get_in_speech(m_decoder) != 0) {
+            m_heardSpeech = true;
+            m_quietSamples = 0;
+        } else {
+            m_quietSamples += static_cast<std::int64_t>(pcm.size());
+        }
+
+        std::vector<TimedWord> current = hypothesis();
+        const double quiet = static_cast<double>(m_quietSamples) / decoderRate +
+                             (m_heardSpeech ? vadPostSpeechSeconds : 0);
+        const double length = static_cast<double>(m_samples) / decoderRate;
+        const bool hasWords = !current.empty();
+        if ((hasWords && quiet >= endAfterWordsSeconds) || quiet >= endWithoutWordsSeconds ||
+            length >= longestUtteranceSeconds) {
+            ps_end_utt(m_decoder);
+            m_inUtterance = false;
+            m_stable = hypothesis();
+            m_endpoint = true;
+            return;
+        }
+
+        // A word is delivered once two consecutive hypotheses agree on it and on all before it.
+        std::size_t agreed = 0;
+        while (agreed < current.size() && agreed < m_previous.size() &&
+               current[agreed].word == m_previous[agreed].word) {
+            ++agreed;
+        }
+        m_stable.assign(current.begin(), current.begin() + static_cast<std::ptrdiff_t>(agreed));
+        m_previous = std::move(current);
+    }
+
+    RecognizerResult result() override
+    {
+        RecognizerResult out;
+        for (const TimedWord& word : m_stable) {
+            out.text += (out.text.empty() ? "" : " ") + word.word;
+            out.tokens.push_back("\xE2\x96\x81" + word.word);
+            out.timestamps.push_back(static_cast<float>(word.start));
+        }
+        return out;
+    }
+
+    bool isEndpoint() override { return m_endpoint; }
+
+    void resetStream() override
+    {
+        if (m_inUtterance) {
+            ps_end_utt(m_decoder);
+        }
+        startUtterance();
+    }
+
+private:
+    void startUtterance()
+    {
+        if (ps_start_utt(m_decoder) < 0) {
+            throw std::runtime_error(speechmessages::engineError);
+        }
+        m_inUtterance = true;
+        m_endpoint = false;
+        m_heardSpeech = false;
+        m_samples = 0;
+        m_quietSamples = 0;
+        m_previous.clear();
+        m_stable.clear();
+    }
+
+    std::vector<TimedWord> hypothesis()
+    {
+        std::vector<TimedWord> words;
+        for (ps_seg_t* seg = ps_seg_iter(m_decoder); seg; seg = ps_seg_next(seg)) {
+            std::string word = ps_seg_word(seg);
+            if (word.empty() || word.front() == '<' || word.front() == '[' || word == "(NULL)") {
+                continue;
+            }
+            if (const auto alternate = word.find('('); alternate != std::string::npos) {
+                word.erase(alternate);
+            }
+            int startFrame = 0;
+            int endFrame = 0;
+            ps_seg_frames(seg, &startFrame, &endFrame);
+            words.push_back({std::move(word), startFrame * frameSeconds});
+        }
+        return words;
+    }
+
+    std::vector<std::int16_t> toDecoderRate(int sampleRate, std::span<const float> samples)
+    {
+        std::vector<float> resampled;
+        std::span<const float> input = samples;
+        if (sampleRate != decoderRate) {
+            if (!m_resampler || m_resamplerRate != sampleRate) {
+                if (m_resampler) {
+                    src_delete(m_resampler);
+                }
+                int error = 0;
+                m_resampler = src_new(SRC_SINC_FASTEST, 1, &error);
+                m_resamplerRate = sampleRate;
+            }
+            const double ratio = static_cast<double>(decoderRate) / sampleRate;
+            resampled.resize(static_cast<std::size_t>(samples.size() * ratio) + 16);
+            SRC_DATA data{};
+            data.data_in = samples.data();
+            data.input_frames = static_cast<long>(samples.size());
+            data.data_out = resampled.data();
+            data.output_frames = static_cast<long>(resampled.size());
+            data.src_ratio = ratio;
+            if (m_resampler && src_process(m_resampler, &data) == 0) {
+                resampled.resize(static_cast<std::size_t>(data.output_frames_gen));
+            } else {
+                resampled.clear();
+            }
+            input = resampled;
+        }
+        std::vector<std::int16_t> pcm(input.size());
+        std::transform(input.begin(), input.end(), pcm.begin(), [](float x) {
+            return static_cast<std::int16_t>(std::clamp(x, -1.0F, 1.0F) * 32767.0F);
+        });
+        return pcm;
+    }
+
+    cmd_ln_t* m_config = nullptr;
+    ps_decoder_t* m_decoder = nullptr;
+    SRC_STATE* m_resampler = nullptr;
+    int m_resamplerRate = 0;
+    bool m_inUtterance = false;
+    bool m_endpoint = false;
+    bool m_heardSpeech = false;
+    std::int64_t m_samples = 0;
+    std::int64_t m_quietSamples = 0;
+    std::vector<TimedWord> m_previous;
+    std::vector<TimedWord> m_stable;
+};
+
+} // namespace
+
+RecognizerWorker::DecoderFactory systemDecoderFactory(std::string scriptText)
+{
+    return [scriptText =
+                std::move(scriptText)](InitMessage& init) -> std::unique_ptr<ISpeechDecoder> {
+        const ScriptLanguageModel model = buildScriptLanguageModel(scriptText);
+        const auto pronunciations =
+            pronounce(model.vocabulary, std::string(modelFolder()) + "/cmudict-en-us.dict");
+        if (pronunciations.empty()) {
+            throw std::runtime_error("The script has no words the speech engine can listen for.");
+        }
+
+        const fs::path base =
+            init.engineBase.empty() ? fs::temp_directory_path() : fs::path(init.engineBase);
+        std::string pattern = (base / "tellwave-system-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            throw std::runtime_error(speechmessages::engineFailedToStart);
+        }
+        const fs::path folder = pattern;
+        {
+            std::ofstream dict(folder / "script.dict");
+            for (const auto& [word, phones] : pronunciations) {
+                dict << word << ' ' << phones << '\n';
+            }
+            std::ofstream(folder / "script.lm") << model.arpa;
+        }
+        auto decoder = std::make_unique<PocketSphinxDecoder>(folder);
+        std::error_code ec;
+        fs::remove_all(folder, ec); // read whole at creation
+        return decoder;
+    };
+}
+
+} // namespace tellwave

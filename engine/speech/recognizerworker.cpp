@@ -1,0 +1,63 @@
+#include "speech/recognizerworker.h"
+
+#include "speech/speechtypes.h"
+
+#include <exception>
+
+namespace tellwave {
+
+RecognizerWorker::RecognizerWorker(DecoderFactory factory, ReplySink sink)
+    : m_factory(std::move(factory))
+    , m_sink(std::move(sink))
+{}
+
+RecognizerWorker::~RecognizerWorker() = default;
+
+void RecognizerWorker::handle(SpeechMessage message)
+{
+    try {
+        if (auto* init = std::get_if<InitMessage>(&message)) {
+            m_decoder.reset();
+            m_decoder = m_factory(*init);
+            if (!m_decoder) {
+                throw std::runtime_error(speechmessages::engineFailedToStart);
+            }
+            m_utterance.endpoint();
+            m_sink(ReadyReply{});
+        } else if (auto* audio = std::get_if<AudioMessage>(&message)) {
+            this->audio(*audio);
+        } else if (std::holds_alternative<ResetMessage>(message)) {
+            if (m_decoder) {
+                m_decoder->resetStream();
+            }
+            m_utterance.reset();
+        } else {
+            m_sink(PongReply{});
+        }
+    } catch (const std::exception& e) {
+        m_sink(ErrorReply{e.what()});
+    } catch (...) {
+        m_sink(ErrorReply{speechmessages::engineError});
+    }
+}
+
+void RecognizerWorker::audio(AudioMessage& audio)
+{
+    if (!m_decoder || audio.samples.empty() || audio.sampleRate <= 0) {
+        return;
+    }
+    m_lastRate = audio.sampleRate;
+    m_decoder->accept(audio.sampleRate, audio.samples);
+    m_utterance.addSamples(static_cast<std::int64_t>(audio.samples.size()));
+
+    if (auto heard = m_utterance.take(m_decoder->result(), audio.sampleRate)) {
+        m_sink(WordsReply{std::move(heard->words), std::move(heard->times),
+                          static_cast<double>(m_utterance.totalSamples()) / audio.sampleRate});
+    }
+    if (m_decoder->isEndpoint()) {
+        m_decoder->resetStream();
+        m_utterance.endpoint();
+    }
+}
+
+} // namespace tellwave

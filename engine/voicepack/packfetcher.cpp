@@ -1,0 +1,114 @@
+#include "voicepack/packfetcher.h"
+
+#include <curl/curl.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+
+namespace tellwave {
+
+namespace {
+
+class FolderFetcher final : public IPackFetcher {
+public:
+    explicit FolderFetcher(std::filesystem::path folder)
+        : m_folder(std::move(folder))
+    {}
+
+    FetchOutcome fetch(const std::string& name, const BlockSink& onBlock) override
+    {
+        std::ifstream in(m_folder / name, std::ios::binary);
+        if (!in) {
+            return {false, 404};
+        }
+        std::array<char, 1 << 16> buffer{};
+        while (in) {
+            in.read(buffer.data(), buffer.size());
+            const auto got = static_cast<std::size_t>(in.gcount());
+            if (got > 0 && !onBlock({reinterpret_cast<const std::uint8_t*>(buffer.data()), got})) {
+                return {false, 200};
+            }
+        }
+        return {true, 200};
+    }
+
+private:
+    std::filesystem::path m_folder;
+};
+
+class CurlFetcher final : public IPackFetcher {
+public:
+    explicit CurlFetcher(std::string base)
+        : m_base(std::move(base))
+    {
+        static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        (void)initialised;
+    }
+
+    FetchOutcome fetch(const std::string& name, const BlockSink& onBlock) override
+    {
+        CURL* curl = curl_easy_init();
+        if (!curl) {
+            return {false, 0};
+        }
+        struct Context {
+            const BlockSink* sink;
+            long status;
+            CURL* curl;
+            bool abandoned;
+        } context{&onBlock, 0, curl, false};
+
+        const std::string url = m_base + name;
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+        // A stalled connection fails rather than hanging the download forever.
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &context);
+        curl_easy_setopt(
+            curl, CURLOPT_WRITEFUNCTION,
+            +[](char* data, std::size_t size, std::size_t count, void* user) -> std::size_t {
+                auto* c = static_cast<Context*>(user);
+                curl_easy_getinfo(c->curl, CURLINFO_RESPONSE_CODE, &c->status);
+                const std::size_t bytes = size * count;
+                if (c->status != 0 && (c->status < 200 || c->status >= 300)) {
+                    return bytes; // an error page is not the file
+                }
+                if (!(*c->sink)({reinterpret_cast<const std::uint8_t*>(data), bytes})) {
+                    c->abandoned = true;
+                    return 0;
+                }
+                return bytes;
+            });
+        const CURLcode code = curl_easy_perform(curl);
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_cleanup(curl);
+
+        const bool isFile = m_base.starts_with("file:");
+        if (isFile) {
+            status = code == CURLE_OK ? 200 : 404;
+        }
+        const bool success = code == CURLE_OK && status >= 200 && status < 300;
+        return {success && !context.abandoned, static_cast<int>(status)};
+    }
+
+private:
+    std::string m_base;
+};
+
+} // namespace
+
+std::unique_ptr<IPackFetcher> makePackFetcher(const std::string& base)
+{
+    if (base.starts_with("http://") || base.starts_with("https://") ||
+        base.starts_with("file://")) {
+        return std::make_unique<CurlFetcher>(base.ends_with('/') ? base : base + "/");
+    }
+    return std::make_unique<FolderFetcher>(base);
+}
+
+} // namespace tellwave
