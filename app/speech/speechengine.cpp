@@ -1,11 +1,28 @@
 #include "speech/speechengine.h"
 
-#include <QTimer>
+#include "speech/audiocapture.h"
+#include "speech/recognizerclient.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+
+#include <cmath>
 
 namespace tellwave {
 
-class RecognizerClient {};
-class AudioCapture {};
+namespace {
+
+qint64 monotonicMs()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    return clock.elapsed();
+}
+
+} // namespace
 
 SpeechEngine::SpeechEngine(SpeechEngineOptions options, QObject* parent)
     : QObject(parent)
@@ -14,28 +31,95 @@ SpeechEngine::SpeechEngine(SpeechEngineOptions options, QObject* parent)
     qRegisterMetaType<SpeechError>();
 }
 
-SpeechEngine::~SpeechEngine() = default;
+SpeechEngine::~SpeechEngine()
+{
+    stop();
+}
 
 void SpeechEngine::start()
 {
-    // Not wired to the recogniser yet: fails the way an engine that cannot load does.
-    QTimer::singleShot(0, this, [this] {
-        fail({SpeechErrorKind::EngineError, speechmessages::engineFailedToLoad});
-    });
+    if (m_running || m_starting) {
+        return;
+    }
+    m_starting = true;
+    QPointer<SpeechEngine> self(this);
+    RecognizerClient::start(m_options, this,
+                            [self](std::shared_ptr<RecognizerClient> client, QString error) {
+                                if (!self || !self->m_starting) {
+                                    return;
+                                }
+                                if (!client) {
+                                    self->fail({SpeechErrorKind::EngineError, error});
+                                    return;
+                                }
+                                self->m_recognizer = std::move(client);
+                                self->onRecognizerReady();
+                            });
+}
+
+void SpeechEngine::onRecognizerReady()
+{
+    m_recognizer->post(ResetMessage{});
+    m_wordsConnection =
+        connect(m_recognizer.get(), &RecognizerClient::words, this, &SpeechEngine::words);
+    m_errorConnection = connect(
+        m_recognizer.get(), &RecognizerClient::failed, this, [this](const QString& message) {
+            emit error({SpeechErrorKind::EngineError,
+                        message.isEmpty() ? QString(speechmessages::engineError) : message});
+        });
+
+    m_capture = std::make_unique<AudioCapture>();
+    QString message;
+    if (!m_capture->start(m_options.deviceId, &message)) {
+        fail({SpeechErrorKind::EngineError,
+              message.isEmpty() ? QString(speechmessages::micOpenFailed) : message});
+        return;
+    }
+    connect(m_capture.get(), &AudioCapture::block, this, &SpeechEngine::onBlock);
+    connect(m_capture.get(), &AudioCapture::lost, this, &SpeechEngine::lost);
+    m_audioZero.reset();
+    m_starting = false;
+    m_running = true;
+    emit started();
+}
+
+void SpeechEngine::onBlock(const QList<float>& samples, int sampleRate)
+{
+    if (!m_running || samples.isEmpty()) {
+        return;
+    }
+    if (!m_audioZero) {
+        m_audioZero = monotonicMs() - std::llround(samples.size() * 1000.0 / sampleRate);
+    }
+    double sum = 0;
+    for (float sample : samples) {
+        sum += static_cast<double>(sample) * sample;
+    }
+    emit level(std::sqrt(sum / static_cast<double>(samples.size())));
+    m_recognizer->post(
+        AudioMessage{sampleRate, std::vector<float>(samples.begin(), samples.end())});
 }
 
 void SpeechEngine::stop()
 {
+    m_starting = false;
+    if (m_capture) {
+        m_capture->disconnect(this);
+        m_capture->stop();
+        m_capture.reset();
+    }
+    if (m_recognizer) {
+        disconnect(m_wordsConnection);
+        disconnect(m_errorConnection);
+        m_recognizer->post(ResetMessage{});
+        m_recognizer.reset();
+    }
     m_running = false;
 }
 
-void SpeechEngine::onRecognizerReady() {}
-
-void SpeechEngine::onBlock(const QList<float>&, int) {}
-
 void SpeechEngine::fail(const SpeechError& error)
 {
-    m_running = false;
+    stop();
     emit this->error(error);
 }
 

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QAudioSource;
+class QIODevice;
+class QMediaDevices;
+
+namespace tellwave {
+
+/// The microphone as mono float blocks of rate / 10 samples (about 100 ms), asking for 16 kHz
+/// and taking the device's own rate when it refuses. Samples are never dropped.
+class AudioCapture final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit AudioCapture(QObject* parent = nullptr);
+    ~AudioCapture() override;
+
+    /// Opens `deviceId` (empty: the default input). False with `errorMessage` set when it can't.
+    [[nodiscard]] bool start(const QByteArray& deviceId, QString* errorMessage);
+    void stop();
+
+    [[nodiscard]] int sampleRate() const { return m_rate; }
+
+signals:
+    void block(const QList<float>& samples, int sampleRate);
+    /// The device disappeared or stopped with an error.
+    void lost();
+
+private:
+    void readAvailable();
+
+    std::unique_ptr<QAudioSource> m_source;
+    std::unique_ptr<QMediaDevices> m_devices;
+    QIODevice* m_io = nullptr;
+    QByteArray m_deviceId;
+    int m_rate = 16000;
+    int m_channels = 1;
+    int m_sampleFormat = 0;
+    QList<float> m_block;
+    qsizetype m_blockSize = 1600;
+    bool m_lost = false;
+};
+
+} // namespace tellwave
