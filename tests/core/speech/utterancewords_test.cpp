@@ -1,0 +1,136 @@
+#include "speech/scriptlanguagemodel.h"
+#include "speech/utterancewords.h"
+#include "voicepack/voicepackmanifest.h"
+
+#include <gtest/gtest.h>
+
+namespace tellwave {
+namespace {
+
+RecognizerResult result(std::string text, std::vector<std::string> tokens = {},
+                        std::vector<float> times = {})
+{
+    return {std::move(text), std::move(tokens), std::move(times)};
+}
+
+TEST(UtteranceWords, SendsOnlyWordsPastThoseSentWithTokenTimes)
+{
+    UtteranceWords words;
+    words.addSamples(16000);
+    auto first = words.take(result("hello", {"▁hel", "lo"}, {0.2F, 0.3F}), 16000);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->words, std::vector<std::string>{"hello"});
+    EXPECT_DOUBLE_EQ(first->times[0], 0.2F);
+
+    // A revision with fewer words sends nothing until the count passes what was sent.
+    EXPECT_FALSE(words.take(result("", {}, {}), 16000));
+    auto second =
+        words.take(result("hello world", {"▁hel", "lo", "▁world"}, {0.2F, 0.3F, 0.8F}), 16000);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->words, std::vector<std::string>{"world"});
+    EXPECT_NEAR(second->times[0], 0.8, 1e-6);
+}
+
+TEST(UtteranceWords, FallsBackToEndOfAudioWhenStartsDoNotAddUp)
+{
+    struct Case {
+        const char* name;
+        RecognizerResult result;
+    } cases[] = {
+        {"no tokens", result("one two")},
+        {"lengths differ", result("one two", {"▁one", "▁two"}, {0.1F})},
+        {"starts differ from words", result("one two", {"▁one", "two"}, {0.1F, 0.2F})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UtteranceWords words;
+        words.addSamples(48000 * 2);
+        auto heard = words.take(c.result, 48000);
+        ASSERT_TRUE(heard);
+        EXPECT_EQ(heard->times, (std::vector<double>{1.7, 1.7}));
+    }
+}
+
+TEST(UtteranceWords, TimesContinueAcrossEndpointsAndRestartAfterReset)
+{
+    UtteranceWords words;
+    words.addSamples(32000);
+    ASSERT_TRUE(words.take(result("a", {"▁a"}, {0.5F}), 16000));
+    words.endpoint();
+    words.addSamples(16000);
+    auto next = words.take(result("b", {"▁b"}, {0.25F}), 16000);
+    ASSERT_TRUE(next);
+    EXPECT_DOUBLE_EQ(next->times[0], 2.25); // counted from the utterance's start
+    words.reset();
+    words.addSamples(1600);
+    auto fresh = words.take(result("c", {"▁c"}, {0.05F}), 16000);
+    ASSERT_TRUE(fresh);
+    EXPECT_NEAR(fresh->times[0], 0.05, 1e-6);
+}
+
+TEST(ScriptLanguageModel, ExpectsTheScriptsOrderAndHearsFillers)
+{
+    const ScriptLanguageModel model =
+        buildScriptLanguageModel("So, um, here we go. [beat] I’ve got 3 upgrades!");
+    for (const char* word :
+         {"so", "um", "here", "we", "go", "i've", "got", "three", "upgrades", "uh"}) {
+        SCOPED_TRACE(word);
+        EXPECT_NE(std::find(model.vocabulary.begin(), model.vocabulary.end(), word),
+                  model.vocabulary.end());
+    }
+    EXPECT_EQ(std::find(model.vocabulary.begin(), model.vocabulary.end(), "beat"),
+              model.vocabulary.end());
+    EXPECT_NE(model.arpa.find(" here we\n"), std::string::npos);
+    EXPECT_NE(model.arpa.find(" go </s>\n"), std::string::npos);
+    EXPECT_NE(model.arpa.find(" <s> i've\n"), std::string::npos);
+    EXPECT_TRUE(model.arpa.starts_with("\\data\\\nngram 1="));
+    EXPECT_TRUE(model.arpa.ends_with("\\end\\\n"));
+}
+
+TEST(ScriptLanguageModel, SpeakableWords)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Glass,", "glass"}, {"I’ve", "i've"},       {"five-paragraph", "five-paragraph"},
+        {"15", "fifteen"},   {"#38.", ""},           {"café", ""},
+        {"—", ""},           {"'quoted'", "quoted"},
+    };
+    for (const auto& [text, spoken] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(speakableWord(text), spoken);
+    }
+}
+
+TEST(VoicePackManifest, RejectsNamesThatReachOutsideTheCache)
+{
+    const std::string digest(64, 'a');
+    auto manifestWith = [&](const std::string& part) {
+        return R"({"id":"p","language":"en","label":"English","totalBytes":1,"files":[{"name":"tokens.txt","size":1,"sha256":")" +
+               digest + R"(","parts":[")" + part + R"("]}]})";
+    };
+    EXPECT_TRUE(parseVoicePackManifest(manifestWith("tokens.txt")).ok());
+    for (const char* bad : {"../escape", "a/b", "..", "installed", ""}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(parseVoicePackManifest(manifestWith(bad)).ok());
+    }
+}
+
+TEST(VoicePackManifest, StatusLines)
+{
+    using K = VoicePackStatus::Kind;
+    const std::pair<VoicePackStatus, const char*> cases[] = {
+        {{K::Installed, 71053214, 0, 0, {}}, "INSTALLED · 71 MB"},
+        {{K::Downloading, {}, 0, 71053214, {}}, "0 of 71 MB"},
+        {{K::Downloading, {}, 71053214, 71053214, {}}, "71 of 71 MB"},
+        {{K::Missing, 71053214, 0, 0, {}}, "71 MB"},
+        {{K::Missing, std::nullopt, 0, 0, {}}, "NOT INSTALLED"},
+        {{K::Error, {}, 0, 0, "x"}, "DOWNLOAD STOPPED"},
+        {{K::Unknown, {}, 0, 0, {}}, "…"},
+    };
+    for (const auto& [status, line] : cases) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(voicePackStatusLine(status), line);
+    }
+}
+
+} // namespace
+} // namespace tellwave
