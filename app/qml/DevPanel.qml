@@ -117,5 +117,56 @@ Rectangle {
                 onClicked: panel.dev.dropVoice()
             }
         }
+
+        Item {
+            visible: panel.dev !== null && panel.dev.deskExtras
+            width: parent.width
+            height: visible ? (demoConfirm.visible ? 86 : 28) : 0
+
+            TwButton {
+                visible: !demoConfirm.visible
+                ctx: panel.ctx
+                compact: true
+                text: "load demo library"
+                onClicked: demoConfirm.visible = true
+            }
+
+            Column {
+                id: demoConfirm
+
+                visible: false
+                width: parent.width
+                spacing: 8
+
+                Text {
+                    width: parent.width
+                    wrapMode: Text.WordWrap
+                    text: "Replace the library with the demo scripts?"
+                    font.family: panel.ctx ? panel.ctx.theme.bodyFamily : ""
+                    font.pixelSize: 14
+                    color: "#F3F1EC"
+                }
+                Row {
+                    spacing: 8
+
+                    TwButton {
+                        ctx: panel.ctx
+                        compact: true
+                        text: "Cancel"
+                        onClicked: demoConfirm.visible = false
+                    }
+                    TwButton {
+                        ctx: panel.ctx
+                        compact: true
+                        primary: true
+                        text: "Replace"
+                        onClicked: {
+                            demoConfirm.visible = false
+                            panel.ctx.loadDemoLibrary()
+                        }
+                    }
+                }
+            }
+        }
     }
 }

@@ -43,8 +43,8 @@ public:
         /// Both may be absent: nothing is queued or sent then.
         IScriptSync* sync = nullptr;
         IDeskLink* link = nullptr;
-        std::function<std::int64_t()> now;
-        std::function<std::string()> newId;
+        std::function<std::int64_t()> now = nullptr;
+        std::function<std::string()> newId = nullptr;
     };
 
     explicit ScriptLibrary(Setup setup);

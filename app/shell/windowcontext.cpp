@@ -1,5 +1,6 @@
 #include "shell/windowcontext.h"
 
+#include "scripts/scriptlibrary.h"
 #include "shell/devpanelmodel.h"
 #include "shell/failurelog.h"
 #include "shell/ishellservices.h"
@@ -43,6 +44,7 @@ bool isShortcut(const QKeyEvent* key, Qt::Key letter)
 WindowContext::WindowContext(Setup setup, QObject* parent)
     : QObject(parent)
     , m_store(std::move(setup.store))
+    , m_library(std::make_shared<ScriptLibrary>(ScriptLibrary::Setup{m_store}))
     , m_services(std::move(setup.services))
     , m_failures(setup.failures)
     , m_platform(std::move(setup.platform))
@@ -105,6 +107,7 @@ void WindowContext::show(const ResolvedRoute& route)
     }
     m_devQueryReadFor = shell;
     m_dev->setHasLink(m_services->hasLink());
+    m_dev->setDeskExtras(shell == Shell::Desk);
     m_theme->setAlwaysDark(m_failed || shell == Shell::Prompter);
     emit routeChanged();
 }
@@ -156,6 +159,16 @@ QUrl WindowContext::screenSource() const
         // A screen that is not there fails to load exactly as a faulty one does.
         return QUrl(kScreens + QStringLiteral("MissingScreen.qml"));
     }
+    switch (route().match.screen) {
+    case Screen::DeskLibrary:
+        return QUrl(kScreens + QStringLiteral("DeskLibraryScreen.qml"));
+    case Screen::ScriptEditor:
+        return QUrl(kScreens + QStringLiteral("ScriptEditorScreen.qml"));
+    case Screen::PrompterNew:
+        return QUrl(kScreens + QStringLiteral("PrompterNewScreen.qml"));
+    default:
+        break;
+    }
     return QUrl(kScreens + QStringLiteral("PlaceholderScreen.qml"));
 }
 
@@ -191,6 +204,21 @@ bool WindowContext::back()
     }
     show(m_router.current());
     return true;
+}
+
+void WindowContext::replace(const QString& address)
+{
+    show(m_router.replace(address.toStdString()));
+}
+
+void WindowContext::setDocumentTitle(const QString& title)
+{
+    setTitle(title);
+}
+
+void WindowContext::loadDemoLibrary()
+{
+    m_library->loadDemoLibrary();
 }
 
 StoredValue* WindowContext::watchStored(const QString& key, const QVariant& fallback)

@@ -20,6 +20,7 @@ class DevPanelModel;
 class FailureLog;
 class IShellServices;
 class LocalStore;
+class ScriptLibrary;
 class StoredValue;
 
 /// Everything one window's interface binds to: the current route and its shell, the title, the
@@ -82,9 +83,17 @@ public:
     [[nodiscard]] QString platformName() const;
     [[nodiscard]] LocalStore& store() const { return *m_store; }
     [[nodiscard]] const ResolvedRoute& route() const { return m_router.current(); }
+    /// The window's script library, shared by its screens and the developer panel.
+    [[nodiscard]] std::shared_ptr<ScriptLibrary> library() const { return m_library; }
 
     Q_INVOKABLE void navigate(const QString& address);
     Q_INVOKABLE bool back();
+    /// Opens an address in place of the current one in the history.
+    Q_INVOKABLE void replace(const QString& address);
+    /// The window title a screen sets (the script editor).
+    Q_INVOKABLE void setDocumentTitle(const QString& title);
+    /// The developer panel's "load demo library", once confirmed.
+    Q_INVOKABLE void loadDemoLibrary();
     /// `watchStored` for screens; the value belongs to the caller (JavaScript in QML).
     Q_INVOKABLE tellwave::StoredValue* watchStored(const QString& key, const QVariant& fallback);
     /// Shows the error screen in place of the current top-level screen.
@@ -115,6 +124,7 @@ private:
     [[nodiscard]] StartContext startContext() const;
 
     std::shared_ptr<LocalStore> m_store;
+    std::shared_ptr<ScriptLibrary> m_library;
     std::unique_ptr<IShellServices> m_services;
     FailureLog* m_failures;
     PlatformInfo m_platform;

@@ -1,5 +1,8 @@
 #include "shell/windowmanager.h"
 
+#include "scripts/desklibrarymodel.h"
+#include "scripts/prompternewmodel.h"
+#include "scripts/scripteditormodel.h"
 #include "shell/devpanelmodel.h"
 #include "shell/failurelog.h"
 #include "shell/nullshellservices.h"
@@ -32,6 +35,9 @@ void registerTypes()
     qmlRegisterUncreatableType<Theme>(uri, 1, 0, "Theme", reason);
     qmlRegisterUncreatableType<DevPanelModel>(uri, 1, 0, "DevPanelModel", reason);
     qmlRegisterUncreatableType<StoredValue>(uri, 1, 0, "StoredValue", reason);
+    qmlRegisterType<DeskLibraryModel>(uri, 1, 0, "DeskLibraryModel");
+    qmlRegisterType<ScriptEditorModel>(uri, 1, 0, "ScriptEditorModel");
+    qmlRegisterType<PrompterNewModel>(uri, 1, 0, "PrompterNewModel");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 # Runs the desktop program once with a scratch data and runtime folder and checks how it ended.
 #   -DPROGRAM=… -DSCRATCH=… [-DARGS=a|b|c] [-DEXPECT_EXIT=0] [-DEXPECT_STDERR=regex]
 #   [-DPNG=file -DPNG_SIZE=WxH] [-DNO_DISPLAY=ON] [-DPLATFORM=name]
+#   [-DSEED_PEER=store_peer -DSEED_FILE=file]: the store written first, one peer command a line
 cmake_minimum_required(VERSION 3.25)
 
 # The runtime folder is kept short, as a real one is: socket paths have a length limit.
@@ -26,6 +27,16 @@ endif()
 string(REPLACE "|" ";" arguments "${ARGS}")
 if(PNG)
     file(REMOVE ${PNG})
+endif()
+
+if(SEED_FILE)
+    set(store_folder ${SCRATCH}/data/app.tellwave.desktop)
+    file(MAKE_DIRECTORY ${store_folder})
+    execute_process(COMMAND ${SEED_PEER} ${store_folder}/localstore.sqlite3 ${runtime}/seed
+        INPUT_FILE ${SEED_FILE} RESULT_VARIABLE seed_status OUTPUT_QUIET TIMEOUT 30)
+    if(NOT seed_status EQUAL 0)
+        message(FATAL_ERROR "seeding the store from ${SEED_FILE} failed: ${seed_status}")
+    endif()
 endif()
 
 execute_process(COMMAND ${PROGRAM} ${arguments}

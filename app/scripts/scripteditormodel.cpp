@@ -1,0 +1,291 @@
+#include "scripts/scripteditormodel.h"
+
+#include "library/editorrules.h"
+#include "library/libraryrules.h"
+#include "scripts/directionhighlighter.h"
+#include "scripts/scriptlibrary.h"
+#include "shell/windowcontext.h"
+#include "text/readtime.h"
+#include "text/scripttext.h"
+#include "util/format.h"
+
+#include <QQuickTextDocument>
+
+#include <algorithm>
+#include <string_view>
+
+namespace tellwave {
+
+namespace {
+
+const char* const kWpmKey = "tellwave.desk.wpm";
+constexpr int kDefaultWpm = 150;
+
+std::u16string_view utf16(const QString& text)
+{
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
+QString qs(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+ScriptEditorModel::ScriptEditorModel(QObject* parent)
+    : QObject(parent)
+{
+    m_autosave.setSingleShot(true);
+    m_autosave.setInterval(kAutosaveMs);
+    connect(&m_autosave, &QTimer::timeout, this, &ScriptEditorModel::saveNow);
+    recount();
+}
+
+ScriptEditorModel::~ScriptEditorModel()
+{
+    saveNow();
+    if (m_unsubscribeWpm) {
+        m_unsubscribeWpm();
+    }
+}
+
+void ScriptEditorModel::attach(std::shared_ptr<ScriptLibrary> library)
+{
+    if (m_unsubscribeWpm) {
+        m_unsubscribeWpm();
+    }
+    m_library = std::move(library);
+    m_unsubscribeWpm = m_library->store().subscribeStored(kWpmKey, [this] {
+        emit wpmChanged();
+        emit countsChanged();
+    });
+    load();
+}
+
+void ScriptEditorModel::setCtx(WindowContext* ctx)
+{
+    if (ctx == m_ctx) {
+        return;
+    }
+    m_ctx = ctx;
+    if (m_ctx) {
+        attach(m_ctx->library());
+    }
+    emit ctxChanged();
+}
+
+void ScriptEditorModel::setScriptId(const QString& id)
+{
+    if (id == m_scriptId) {
+        return;
+    }
+    saveNow();
+    m_scriptId = id;
+    load();
+}
+
+void ScriptEditorModel::load()
+{
+    m_autosave.stop();
+    m_changed = false;
+    m_record = m_library && !m_scriptId.isEmpty() ? m_library->findScript(m_scriptId.toStdString())
+                                                  : std::nullopt;
+    m_title.clear();
+    m_body.clear();
+    m_initialFocus.clear();
+    if (m_record) {
+        const bool untitled = m_record->title == kUntitledScript;
+        m_title = untitled && m_record->body.empty() ? QString() : qs(m_record->title);
+        m_body = qs(m_record->body);
+        if (m_record->body.empty()) {
+            m_initialFocus = untitled ? QStringLiteral("title") : QStringLiteral("body");
+        }
+    }
+    m_caret = 0;
+    recount();
+    emit loadedChanged();
+    emit titleChanged();
+    emit bodyChanged();
+    emit statusChanged();
+}
+
+QString ScriptEditorModel::displayTitle() const
+{
+    return m_title.isEmpty() ? qs(std::string(kUntitledScript)) : m_title;
+}
+
+QString ScriptEditorModel::documentTitle() const
+{
+    return displayTitle() + QStringLiteral(" · Tellwave");
+}
+
+QString ScriptEditorModel::saveStatus() const
+{
+    // Sign-in, sync and pairing arrive with their own issues; until then a save stays here.
+    SaveState state;
+    state.changed = m_changed;
+    return qs(tellwave::saveStatus(state));
+}
+
+int ScriptEditorModel::wpm() const
+{
+    if (!m_library) {
+        return kDefaultWpm;
+    }
+    const LocalStore::Json stored = m_library->store().readStored(kWpmKey, kDefaultWpm);
+    if (stored == 130 || stored == 150 || stored == 170) {
+        return stored.get<int>();
+    }
+    return kDefaultWpm;
+}
+
+QString ScriptEditorModel::readTimeText() const
+{
+    const auto seconds = readSeconds(static_cast<std::int64_t>(m_words), wpm());
+    return qs(formatReadTime(static_cast<double>(seconds))) + QStringLiteral(" read time");
+}
+
+QVariantList ScriptEditorModel::paragraphStartList() const
+{
+    QVariantList list;
+    list.reserve(static_cast<qsizetype>(m_starts.size()));
+    for (const std::size_t start : m_starts) {
+        list.append(static_cast<int>(start));
+    }
+    return list;
+}
+
+QString ScriptEditorModel::setTitle(const QString& title)
+{
+    const std::u16string line = singleLine(utf16(title));
+    const QString cleaned = QString::fromUtf16(line.data(), static_cast<qsizetype>(line.size()));
+    if (cleaned != m_title) {
+        m_title = cleaned;
+        emit titleChanged();
+        markChanged();
+    }
+    return cleaned;
+}
+
+void ScriptEditorModel::setBody(const QString& body)
+{
+    if (body == m_body) {
+        return;
+    }
+    m_body = body;
+    emit bodyChanged();
+    recount();
+    markChanged();
+}
+
+void ScriptEditorModel::setCaret(int caret)
+{
+    m_caret = std::max(caret, 0);
+    const int paragraph =
+        static_cast<int>(tellwave::currentParagraph(m_starts, static_cast<std::size_t>(m_caret)));
+    if (paragraph != m_currentParagraph) {
+        m_currentParagraph = paragraph;
+        emit caretChanged();
+    }
+}
+
+QVariantMap ScriptEditorModel::bracketEdit(const QString& typed, int selStart, int selEnd) const
+{
+    if (typed.size() != 1) {
+        return {};
+    }
+    const auto start = static_cast<std::size_t>(std::max(std::min(selStart, selEnd), 0));
+    const auto end = static_cast<std::size_t>(std::max(std::max(selStart, selEnd), 0));
+    const std::optional<TextEdit> edit =
+        typeBracket(utf16(m_body), static_cast<char16_t>(typed.at(0).unicode()), start, end);
+    if (!edit) {
+        return {};
+    }
+    return {{QStringLiteral("start"), static_cast<int>(edit->start)},
+            {QStringLiteral("end"), static_cast<int>(edit->end)},
+            {QStringLiteral("text"),
+             QString::fromUtf16(edit->text.data(), static_cast<qsizetype>(edit->text.size()))},
+            {QStringLiteral("caret"), static_cast<int>(edit->caret)}};
+}
+
+int ScriptEditorModel::jumpOffset(int n) const
+{
+    if (n < 0 || static_cast<std::size_t>(n) >= m_starts.size()) {
+        return 0;
+    }
+    return static_cast<int>(m_starts[static_cast<std::size_t>(n)]);
+}
+
+void ScriptEditorModel::setWpm(int wpm)
+{
+    if (m_library && (wpm == 130 || wpm == 150 || wpm == 170)) {
+        m_library->store().writeStored(kWpmKey, wpm, kDefaultWpm);
+    }
+}
+
+void ScriptEditorModel::saveNow()
+{
+    m_autosave.stop();
+    if (!m_changed || !m_record || !m_library) {
+        return;
+    }
+    Script record = *m_record;
+    const std::string title = trimmed(m_title.toStdString());
+    record.title = title.empty() ? std::string(kUntitledScript) : title;
+    record.body = m_body.toStdString();
+    m_record = m_library->saveScript(record);
+    m_changed = false;
+    emit statusChanged();
+}
+
+void ScriptEditorModel::highlight(QQuickTextDocument* document)
+{
+    if (!document) {
+        return;
+    }
+    if (!m_highlighter) {
+        m_highlighter = new DirectionHighlighter(this);
+    }
+    m_highlighter->setDocument(document->textDocument());
+}
+
+void ScriptEditorModel::markChanged()
+{
+    if (!m_record) {
+        return;
+    }
+    const bool wasChanged = m_changed;
+    m_changed = true;
+    m_autosave.start();
+    if (!wasChanged) {
+        emit statusChanged();
+    }
+}
+
+void ScriptEditorModel::recount()
+{
+    const std::string body = m_body.toStdString();
+    const ScriptStats stats = scriptStats(body);
+    m_words = stats.words;
+    m_wordsText =
+        qs(formatCount(static_cast<std::int64_t>(stats.words))) + QStringLiteral(" words");
+    m_outlineText = qs(countedNoun(stats.paragraphs, "jump point") + " · " +
+                       countedNoun(stats.directions, "direction") + " (not counted)");
+    m_jumpPoints.clear();
+    int number = 1;
+    for (const std::string& paragraph : splitParagraphs(body)) {
+        m_jumpPoints.append(QVariantMap{{QStringLiteral("number"), number++},
+                                        {QStringLiteral("excerpt"), qs(excerpt(paragraph, 4))}});
+    }
+    m_starts = tellwave::paragraphStarts(utf16(m_body));
+    const int paragraph =
+        static_cast<int>(tellwave::currentParagraph(m_starts, static_cast<std::size_t>(m_caret)));
+    emit countsChanged();
+    if (paragraph != m_currentParagraph) {
+        m_currentParagraph = paragraph;
+        emit caretChanged();
+    }
+}
+
+} // namespace tellwave

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "library/script.h"
+#include "store/localstore.h"
+
+#include <QObject>
+#include <QTimer>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QQuickTextDocument;
+
+namespace tellwave {
+
+class DirectionHighlighter;
+class ScriptLibrary;
+class WindowContext;
+
+/// The script editor: the loaded record, the title and body as typed, saving 400 ms after the
+/// last change and whenever the editor is left, and the counts, jump points and caret paragraph
+/// recomputed on every change.
+class ScriptEditorModel : public QObject {
+    Q_OBJECT
+    Q_MOC_INCLUDE("shell/windowcontext.h")
+    Q_PROPERTY(tellwave::WindowContext* ctx READ ctx WRITE setCtx NOTIFY ctxChanged)
+    Q_PROPERTY(QString scriptId READ scriptId WRITE setScriptId NOTIFY loadedChanged)
+    Q_PROPERTY(bool found READ found NOTIFY loadedChanged)
+    Q_PROPERTY(QString initialFocus READ initialFocus NOTIFY loadedChanged)
+    Q_PROPERTY(QString title READ title NOTIFY titleChanged)
+    Q_PROPERTY(QString displayTitle READ displayTitle NOTIFY titleChanged)
+    Q_PROPERTY(QString documentTitle READ documentTitle NOTIFY titleChanged)
+    Q_PROPERTY(QString body READ body NOTIFY bodyChanged)
+    Q_PROPERTY(bool changed READ changed NOTIFY statusChanged)
+    Q_PROPERTY(QString saveStatus READ saveStatus NOTIFY statusChanged)
+    Q_PROPERTY(QString wordsText READ wordsText NOTIFY countsChanged)
+    Q_PROPERTY(QString readTimeText READ readTimeText NOTIFY countsChanged)
+    Q_PROPERTY(QString outlineText READ outlineText NOTIFY countsChanged)
+    Q_PROPERTY(QVariantList jumpPoints READ jumpPoints NOTIFY countsChanged)
+    Q_PROPERTY(QVariantList paragraphStarts READ paragraphStartList NOTIFY countsChanged)
+    Q_PROPERTY(int currentParagraph READ currentParagraph NOTIFY caretChanged)
+    Q_PROPERTY(int wpm READ wpm NOTIFY wpmChanged)
+
+public:
+    static constexpr int kAutosaveMs = 400;
+
+    explicit ScriptEditorModel(QObject* parent = nullptr);
+    /// Saves what is still unsaved: the editor is being left or its window closed.
+    ~ScriptEditorModel() override;
+
+    void attach(std::shared_ptr<ScriptLibrary> library);
+
+    [[nodiscard]] WindowContext* ctx() const { return m_ctx; }
+    void setCtx(WindowContext* ctx);
+    [[nodiscard]] QString scriptId() const { return m_scriptId; }
+    /// Loads the script; an unknown id shows the not-found view and saves nothing.
+    void setScriptId(const QString& id);
+
+    [[nodiscard]] bool found() const { return m_record.has_value(); }
+    /// Where the focus goes once loaded: "title", "body" or "" (leave it).
+    [[nodiscard]] QString initialFocus() const { return m_initialFocus; }
+    [[nodiscard]] QString title() const { return m_title; }
+    [[nodiscard]] QString displayTitle() const;
+    [[nodiscard]] QString documentTitle() const;
+    [[nodiscard]] QString body() const { return m_body; }
+    [[nodiscard]] bool changed() const { return m_changed; }
+    [[nodiscard]] QString saveStatus() const;
+    [[nodiscard]] QString wordsText() const { return m_wordsText; }
+    [[nodiscard]] QString readTimeText() const;
+    [[nodiscard]] QString outlineText() const { return m_outlineText; }
+    [[nodiscard]] QVariantList jumpPoints() const { return m_jumpPoints; }
+    [[nodiscard]] QVariantList paragraphStartList() const;
+    [[nodiscard]] const std::vector<std::size_t>& paragraphStarts() const { return m_starts; }
+    [[nodiscard]] int currentParagraph() const { return m_currentParagraph; }
+    [[nodiscard]] int wpm() const;
+
+    /// The title field's text; returns it without line breaks, which the field then shows.
+    Q_INVOKABLE QString setTitle(const QString& title);
+    Q_INVOKABLE void setBody(const QString& body);
+    Q_INVOKABLE void setCaret(int caret);
+    /// What typing `typed` over [selStart, selEnd) should do: {start, end, text, caret}, or an
+    /// empty map when the key types as usual.
+    Q_INVOKABLE QVariantMap bracketEdit(const QString& typed, int selStart, int selEnd) const;
+    /// Where jump point `n` puts the caret: its paragraph start, or 0 when there is none.
+    Q_INVOKABLE int jumpOffset(int n) const;
+    Q_INVOKABLE void setWpm(int wpm);
+    /// Saves at once when anything changed since the last save.
+    Q_INVOKABLE void saveNow();
+    /// Colours directions in the body field's document.
+    Q_INVOKABLE void highlight(QQuickTextDocument* document);
+
+signals:
+    void ctxChanged();
+    void loadedChanged();
+    void titleChanged();
+    void bodyChanged();
+    void statusChanged();
+    void countsChanged();
+    void caretChanged();
+    void wpmChanged();
+
+private:
+    void load();
+    void markChanged();
+    void recount();
+
+    WindowContext* m_ctx = nullptr;
+    std::shared_ptr<ScriptLibrary> m_library;
+    LocalStore::Unsubscribe m_unsubscribeWpm;
+    QString m_scriptId;
+    std::optional<Script> m_record;
+    QString m_initialFocus;
+    QString m_title;
+    QString m_body;
+    bool m_changed = false;
+    QTimer m_autosave;
+    std::size_t m_words = 0;
+    QString m_wordsText;
+    QString m_outlineText;
+    QVariantList m_jumpPoints;
+    std::vector<std::size_t> m_starts;
+    int m_caret = 0;
+    int m_currentParagraph = 0;
+    DirectionHighlighter* m_highlighter = nullptr;
+};
+
+} // namespace tellwave
