@@ -269,6 +269,7 @@ Item {
             TextField {
                 id: titleField
 
+                objectName: "scriptTitle"
                 y: 22
                 width: parent.width
                 leftPadding: 56
@@ -312,6 +313,7 @@ Item {
                 TextArea.flickable: TextArea {
                     id: body
 
+                    objectName: "scriptBody"
                     leftPadding: 56
                     rightPadding: 8
                     topPadding: 4

@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(window->size(), QSize(1280, 820));
         QCOMPARE(window->minimumSize(), QSize(900, 600));
         QCOMPARE(window->title(), QStringLiteral("Tellwave"));
-        QVERIFY(texts(window).contains(QStringLiteral("Desk library")));
+        QVERIFY(texts(window).contains(QStringLiteral("Your first script goes here.")));
     }
 
     void startRouteAndUnknownPathsFollowTheRememberedMode_data()
