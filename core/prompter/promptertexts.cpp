@@ -22,7 +22,7 @@ std::string lowerCase(const std::string& text)
 
 } // namespace
 
-std::int64_t megabytes(std::int64_t bytes)
+std::int64_t wholeMegabytes(std::int64_t bytes)
 {
     return std::llround(static_cast<double>(bytes) / 1000000.0);
 }
@@ -67,7 +67,7 @@ BannerText noEngineBanner(const VoicePackView& pack, int pace)
     }
     std::string rest;
     if (pack.status == VoicePackView::Status::missing && pack.totalBytes) {
-        rest = " (" + std::to_string(megabytes(*pack.totalBytes)) + " MB, one time)";
+        rest = " (" + std::to_string(wholeMegabytes(*pack.totalBytes)) + " MB, one time)";
     }
     rest += ". Auto-scroll at " + wpm + " wpm for now.";
     return {"Voice tracking needs the free voice pack", rest, "Download"};

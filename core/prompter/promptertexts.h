@@ -29,7 +29,7 @@ struct VoicePackView {
 };
 
 /// Decimal megabytes, rounded.
-[[nodiscard]] std::int64_t megabytes(std::int64_t bytes);
+[[nodiscard]] std::int64_t wholeMegabytes(std::int64_t bytes);
 
 /// `paragraph` counts from 1.
 [[nodiscard]] BannerText recoveredBanner(std::size_t paragraph, std::int64_t elapsedMs);
