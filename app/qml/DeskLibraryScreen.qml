@@ -292,6 +292,7 @@ Item {
                     Field {
                         id: searchField
 
+                        objectName: "searchField"
                         width: 260
                         height: 38
                         placeholderText: "Search scripts"
@@ -582,6 +583,7 @@ Item {
 
         width: grid.cellWidth
         height: grid.cellHeight
+        activeFocusOnTab: true
 
         Rectangle {
             anchors.fill: parent
@@ -672,6 +674,10 @@ Item {
 
         width: list.width
         height: 48
+        activeFocusOnTab: true
+        border.color: activeFocus ? screen.theme.accent : "transparent"
+        Keys.onReturnPressed: library.openScript(row.scriptId)
+        Keys.onEnterPressed: library.openScript(row.scriptId)
         color: rowArea.containsMouse ? screen.theme.surface : "transparent"
 
         Rectangle {

@@ -44,7 +44,8 @@ ScriptEditorModel::ScriptEditorModel(QObject* parent)
 
 ScriptEditorModel::~ScriptEditorModel()
 {
-    saveNow();
+    // No signals from here: the screen's bindings may already be gone.
+    persist();
     if (m_unsubscribeWpm) {
         m_unsubscribeWpm();
     }
@@ -226,9 +227,16 @@ void ScriptEditorModel::setWpm(int wpm)
 
 void ScriptEditorModel::saveNow()
 {
+    if (persist()) {
+        emit statusChanged();
+    }
+}
+
+bool ScriptEditorModel::persist()
+{
     m_autosave.stop();
     if (!m_changed || !m_record || !m_library) {
-        return;
+        return false;
     }
     Script record = *m_record;
     const std::string title = trimmed(m_title.toStdString());
@@ -236,7 +244,7 @@ void ScriptEditorModel::saveNow()
     record.body = m_body.toStdString();
     m_record = m_library->saveScript(record);
     m_changed = false;
-    emit statusChanged();
+    return true;
 }
 
 void ScriptEditorModel::highlight(QQuickTextDocument* document)

@@ -105,6 +105,8 @@ signals:
 
 private:
     void load();
+    /// Saves when anything changed; true when it did.
+    bool persist();
     void markChanged();
     void recount();
 

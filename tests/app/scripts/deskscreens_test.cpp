@@ -1,0 +1,202 @@
+#include "scripts/scriptlibrary.h"
+#include "shell/devpanelmodel.h"
+#include "shell/failurelog.h"
+#include "shell/windowcontext.h"
+#include "shell/windowmanager.h"
+#include "store/sqlitekeyvaluefile.h"
+#include "store/storehub.h"
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+using tellwave::WindowContext;
+
+// The desk screens in real windows on the offscreen platform: what only the QML wiring shows.
+class DeskScreens : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::shared_ptr<tellwave::StoreHub> m_hub;
+    std::unique_ptr<tellwave::FailureLog> m_failures;
+    std::unique_ptr<tellwave::WindowManager> m_manager;
+    int m_store = 0;
+
+    QQuickWindow* open(const QString& address)
+    {
+        QString error;
+        QQuickWindow* window = m_manager->openWindow(address, &error);
+        if (!window) {
+            qWarning("%s", qPrintable(error));
+            return nullptr;
+        }
+        window->show();
+        return window;
+    }
+
+    // The loaded screens hang in the visual tree, not under the window as QObject children.
+    static QQuickItem* item(QQuickWindow* window, const char* name)
+    {
+        std::function<QQuickItem*(QQuickItem*)> visit = [&](QQuickItem* at) -> QQuickItem* {
+            if (at->objectName() == QLatin1String(name)) {
+                return at;
+            }
+            for (QQuickItem* child : at->childItems()) {
+                if (QQuickItem* found = visit(child)) {
+                    return found;
+                }
+            }
+            return nullptr;
+        };
+        return visit(window->contentItem());
+    }
+
+    static void type(QQuickWindow* window, const char* text)
+    {
+        for (const char* c = text; *c != '\0'; ++c) {
+            QTest::keyClick(window, *c);
+        }
+    }
+
+    WindowContext* context(QQuickWindow* window) const { return m_manager->contextOf(window); }
+
+    static QStringList texts(QQuickWindow* window)
+    {
+        QStringList found;
+        std::function<void(const QQuickItem*)> visit = [&](const QQuickItem* item) {
+            if (!item->isVisible()) {
+                return;
+            }
+            const QVariant text = item->property("text");
+            if (text.isValid() && !text.toString().isEmpty()) {
+                found << text.toString();
+            }
+            for (const QQuickItem* child : item->childItems()) {
+                visit(child);
+            }
+        };
+        visit(window->contentItem());
+        return found;
+    }
+
+    // Opens the editor of a new script; the body field has the focus.
+    void openEditor(QQuickWindow*& window, tellwave::Script& script, QQuickItem*& body)
+    {
+        auto library = std::make_shared<tellwave::ScriptLibrary>(
+            tellwave::ScriptLibrary::Setup{m_hub->openWindow()});
+        script = library->createScript({.title = "Draft", .body = "say two words"});
+        window = open(QStringLiteral("/app/script/") + QString::fromStdString(script.id));
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY_WITH_TIMEOUT((body = item(window, "scriptBody")) != nullptr, 2000);
+        body->forceActiveFocus();
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        auto file = std::make_shared<tellwave::SqliteKeyValueFile>(
+            m_dir.filePath(QStringLiteral("store%1.sqlite3").arg(m_store++)).toStdString());
+        m_hub = std::make_shared<tellwave::StoreHub>(file, nullptr, [](std::function<void()> t) {
+            QTimer::singleShot(0, QCoreApplication::instance(), std::move(t));
+        });
+        m_failures = std::make_unique<tellwave::FailureLog>([] { return std::int64_t{42}; });
+        m_manager = std::make_unique<tellwave::WindowManager>(m_hub, *m_failures,
+                                                              tellwave::WindowManager::Options{});
+    }
+
+    void cleanup()
+    {
+        m_manager.reset();
+        m_hub.reset();
+    }
+
+    void demoQueryLoadsTheDemoThenShowsPlainApp()
+    {
+        QQuickWindow* window = open(QStringLiteral("/app?demo=1"));
+        QVERIFY(window);
+        WindowContext* ctx = context(window);
+        QTRY_COMPARE(ctx->address(), QStringLiteral("/app"));
+        QCOMPARE(ctx->library()->listScripts().size(), std::size_t{6});
+        QTRY_VERIFY(texts(window).contains(QStringLiteral("Channel trailer 2026")));
+        QVERIFY(ctx->dev()->deskExtras());
+        ctx->navigate(QStringLiteral("/prompter/new"));
+        QVERIFY(!ctx->dev()->deskExtras());
+    }
+
+    void ctrlKSearches()
+    {
+        QQuickWindow* window = open(QStringLiteral("/app?demo=1"));
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY(texts(window).contains(QStringLiteral("Channel trailer 2026")));
+        QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
+        QQuickItem* search = item(window, "searchField");
+        QVERIFY(search);
+        QTRY_VERIFY(search->hasActiveFocus());
+        type(window, "glass");
+        QTRY_VERIFY(!texts(window).contains(QStringLiteral("Channel trailer 2026")));
+        QVERIFY(texts(window).contains(
+            QStringLiteral("Three cheap upgrades that fixed my 3D printer")));
+    }
+
+    void editorSetsTheWindowTitleAndTypesBrackets()
+    {
+        QQuickWindow* window = nullptr;
+        tellwave::Script script;
+        QQuickItem* body = nullptr;
+        openEditor(window, script, body);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QCOMPARE(window->title(), QStringLiteral("Draft · Tellwave"));
+
+        // "[" with two words selected wraps them and leaves the caret after "]".
+        QMetaObject::invokeMethod(body, "select", Q_ARG(int, 4), Q_ARG(int, 13));
+        QTest::keyClick(window, '[');
+        QCOMPARE(body->property("text").toString(), QStringLiteral("say [two words]"));
+        QCOMPARE(body->property("cursorPosition").toInt(), 15);
+
+        // "[" alone makes a pair; "]" before a "]" steps over it.
+        type(window, " ");
+        QTest::keyClick(window, '[');
+        type(window, "beat");
+        QTest::keyClick(window, ']');
+        QCOMPARE(body->property("text").toString(), QStringLiteral("say [two words] [beat]"));
+        QCOMPARE(body->property("cursorPosition").toInt(), 22);
+
+        // The field's own undo takes the inserted pair back.
+        QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(!body->property("text").toString().endsWith(QStringLiteral("[beat]")));
+    }
+
+    void closingTheWindowSavesAtOnce()
+    {
+        QQuickWindow* window = nullptr;
+        tellwave::Script script;
+        QQuickItem* body = nullptr;
+        openEditor(window, script, body);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QTest::keyClick(window, Qt::Key_End, Qt::ControlModifier);
+        type(window, " now");
+        QPointer<QQuickWindow> closing(window);
+        window->close();
+        QTRY_VERIFY(closing.isNull());
+        auto library = std::make_shared<tellwave::ScriptLibrary>(
+            tellwave::ScriptLibrary::Setup{m_hub->openWindow()});
+        QCOMPARE(library->findScript(script.id)->body, std::string("say two words now"));
+    }
+};
+
+QTEST_MAIN(DeskScreens)
+#include "deskscreens_test.moc"
