@@ -84,21 +84,27 @@ std::string voicePackManifestJson(const VoicePackManifest& manifest)
     return json.dump();
 }
 
-std::int64_t megabytes(std::int64_t bytes)
+namespace {
+
+// Whole decimal megabytes (71053214 → 71); file-local, the prompter has its own.
+std::int64_t packMegabytes(std::int64_t bytes)
 {
     return (bytes + 500000) / 1000000;
 }
+
+} // namespace
 
 std::string voicePackStatusLine(const VoicePackStatus& status)
 {
     switch (status.status) {
     case VoicePackStatus::Kind::Installed:
-        return "INSTALLED · " + std::to_string(megabytes(status.totalBytes.value_or(0))) + " MB";
+        return "INSTALLED · " + std::to_string(packMegabytes(status.totalBytes.value_or(0))) +
+               " MB";
     case VoicePackStatus::Kind::Downloading:
-        return std::to_string(megabytes(status.done)) + " of " +
-               std::to_string(megabytes(status.total)) + " MB";
+        return std::to_string(packMegabytes(status.done)) + " of " +
+               std::to_string(packMegabytes(status.total)) + " MB";
     case VoicePackStatus::Kind::Missing:
-        return status.totalBytes ? std::to_string(megabytes(*status.totalBytes)) + " MB"
+        return status.totalBytes ? std::to_string(packMegabytes(*status.totalBytes)) + " MB"
                                  : "NOT INSTALLED";
     case VoicePackStatus::Kind::Error:
         return "DOWNLOAD STOPPED";

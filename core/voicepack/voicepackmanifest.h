@@ -27,9 +27,6 @@ inline constexpr const char* partMissing =
 [[nodiscard]] Result<VoicePackManifest> parseVoicePackManifest(std::string_view json);
 [[nodiscard]] std::string voicePackManifestJson(const VoicePackManifest& manifest);
 
-/// Bytes as whole decimal megabytes (71053214 → 71).
-[[nodiscard]] std::int64_t megabytes(std::int64_t bytes);
-
 /// The voice pack card's status line: "INSTALLED · 71 MB", "0 of 71 MB", "71 MB",
 /// "NOT INSTALLED", "DOWNLOAD STOPPED" or "…".
 [[nodiscard]] std::string voicePackStatusLine(const VoicePackStatus& status);
