@@ -166,6 +166,12 @@ QUrl WindowContext::screenSource() const
         return QUrl(kScreens + QStringLiteral("ScriptEditorScreen.qml"));
     case Screen::PrompterNew:
         return QUrl(kScreens + QStringLiteral("PrompterNewScreen.qml"));
+    case Screen::PrompterHome:
+        return QUrl(kScreens + QStringLiteral("PrompterHomeScreen.qml"));
+    case Screen::PrompterPlay:
+        return QUrl(kScreens + QStringLiteral("PrompterPlayScreen.qml"));
+    case Screen::PrompterSettings:
+        return QUrl(kScreens + QStringLiteral("PrompterSettingsScreen.qml"));
     default:
         break;
     }

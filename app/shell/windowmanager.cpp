@@ -1,5 +1,7 @@
 #include "shell/windowmanager.h"
 
+#include "prompter/prompterqml.h"
+#include "prompter/seedingshellservices.h"
 #include "scripts/desklibrarymodel.h"
 #include "scripts/prompternewmodel.h"
 #include "scripts/scripteditormodel.h"
@@ -38,6 +40,7 @@ void registerTypes()
     qmlRegisterType<DeskLibraryModel>(uri, 1, 0, "DeskLibraryModel");
     qmlRegisterType<ScriptEditorModel>(uri, 1, 0, "ScriptEditorModel");
     qmlRegisterType<PrompterNewModel>(uri, 1, 0, "PrompterNewModel");
+    registerPrompterTypes(uri);
 }
 
 } // namespace
@@ -83,7 +86,7 @@ QQuickWindow* WindowManager::openWindow(const QString& address, QString* error)
     Entry entry{nullptr, nullptr};
     WindowContext::Setup setup;
     setup.store = m_hub->openWindow();
-    setup.services = std::make_unique<NullShellServices>();
+    setup.services = std::make_unique<SeedingShellServices>(setup.store);
     setup.failures = &m_failures;
     setup.platform = desktopPlatform();
     setup.scheme = m_options.scheme;

@@ -1,0 +1,111 @@
+#include "prompter/speechvoiceinput.h"
+
+#include "speech/simulatedspeaker.h"
+#include "speech/speechengine.h"
+
+#include <utility>
+
+namespace tellwave {
+
+namespace {
+
+std::vector<std::string> toWords(const QStringList& words)
+{
+    std::vector<std::string> out;
+    out.reserve(static_cast<std::size_t>(words.size()));
+    for (const QString& word : words) {
+        out.push_back(word.toStdString());
+    }
+    return out;
+}
+
+VoiceError toVoiceError(const SpeechError& error)
+{
+    return {error.kind == SpeechErrorKind::MicPermissionError ? VoiceError::Kind::micPermission
+                                                              : VoiceError::Kind::engine,
+            error.message.toStdString()};
+}
+
+} // namespace
+
+SpeechVoiceInput::SpeechVoiceInput(QObject* parent)
+    : QObject(parent)
+{}
+
+SpeechVoiceInput::~SpeechVoiceInput()
+{
+    stop();
+}
+
+void SpeechVoiceInput::start(const VoiceStart& what, VoiceHandlers handlers)
+{
+    stop();
+    if (what.kind == VoiceEngineKind::simulated) {
+        m_speaker = std::make_unique<SimulatedSpeaker>(
+            what.tokens ? *what.tokens : std::vector<ScriptToken>{}, what.cursor);
+        connect(m_speaker.get(), &SimulatedSpeaker::words, this,
+                [words = handlers.words](const QStringList& heard) { words(toWords(heard)); });
+        m_speaker->start();
+        return;
+    }
+    if (what.kind != VoiceEngineKind::sherpa && what.kind != VoiceEngineKind::system) {
+        handlers.startFailed({VoiceError::Kind::engine, {}});
+        return;
+    }
+    SpeechEngineOptions options;
+    options.kind = what.kind == VoiceEngineKind::sherpa ? EngineKind::Sherpa : EngineKind::System;
+    options.scriptText = QString::fromStdString(what.body);
+    m_engine = std::make_unique<SpeechEngine>(options);
+    m_started = false;
+    SpeechEngine* engine = m_engine.get();
+    connect(engine, &SpeechEngine::started, this, [this] { m_started = true; });
+    connect(engine, &SpeechEngine::words, this,
+            [words = handlers.words](const QStringList& heard, const QList<double>&, double) {
+                words(toWords(heard));
+            });
+    connect(engine, &SpeechEngine::level, this,
+            [level = handlers.level](double rms) { level(rms); });
+    connect(engine, &SpeechEngine::lost, this, [lost = handlers.lost] { lost(); });
+    // Before `started` an error means the engine never ran; after it, the engine failed live.
+    connect(engine, &SpeechEngine::error, this,
+            [this, startFailed = handlers.startFailed,
+             error = handlers.error](const SpeechError& failure) {
+                if (m_started) {
+                    error(toVoiceError(failure));
+                } else {
+                    startFailed(toVoiceError(failure));
+                }
+            });
+    engine->start();
+}
+
+void SpeechVoiceInput::stop()
+{
+    if (m_speaker) {
+        m_speaker->stop();
+        m_speaker->disconnect(this);
+        m_speaker.reset();
+    }
+    if (m_engine) {
+        m_engine->disconnect(this);
+        m_engine->stop();
+        m_engine.reset();
+    }
+    m_started = false;
+}
+
+void SpeechVoiceInput::setPosition(std::size_t tokenIndex)
+{
+    if (m_speaker) {
+        m_speaker->setPosition(tokenIndex);
+    }
+}
+
+void SpeechVoiceInput::dropout(int ms)
+{
+    if (m_speaker) {
+        m_speaker->dropout(ms);
+    }
+}
+
+} // namespace tellwave

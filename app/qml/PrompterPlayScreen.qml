@@ -1,0 +1,23 @@
+import QtQuick
+import Tellwave
+
+// `/prompter/play/:id`: the prompter screen for a script of this device.
+Item {
+    id: screen
+
+    property QtObject ctx
+
+    PrompterPlayModel {
+        id: play
+
+        ctx: screen.ctx
+        scriptId: screen.ctx ? (screen.ctx.params.id || "") : ""
+        phoneLayout: screen.width <= 700
+    }
+
+    PrompterScreen {
+        anchors.fill: parent
+        model: play
+        onNavigate: address => screen.ctx.navigate(address)
+    }
+}
