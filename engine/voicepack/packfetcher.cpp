@@ -12,8 +12,9 @@ namespace {
 
 class FolderFetcher final : public IPackFetcher {
 public:
-    explicit FolderFetcher(std::filesystem::path folder)
+    FolderFetcher(std::filesystem::path folder, std::shared_ptr<const std::atomic<bool>> cancelled)
         : m_folder(std::move(folder))
+        , m_cancelled(std::move(cancelled))
     {}
 
     FetchOutcome fetch(const std::string& name, const BlockSink& onBlock) override
@@ -24,6 +25,9 @@ public:
         }
         std::array<char, 1 << 16> buffer{};
         while (in) {
+            if (m_cancelled && *m_cancelled) {
+                return {false, 0};
+            }
             in.read(buffer.data(), buffer.size());
             const auto got = static_cast<std::size_t>(in.gcount());
             if (got > 0 && !onBlock({reinterpret_cast<const std::uint8_t*>(buffer.data()), got})) {
@@ -35,12 +39,14 @@ public:
 
 private:
     std::filesystem::path m_folder;
+    std::shared_ptr<const std::atomic<bool>> m_cancelled;
 };
 
 class CurlFetcher final : public IPackFetcher {
 public:
-    explicit CurlFetcher(std::string base)
+    CurlFetcher(std::string base, std::shared_ptr<const std::atomic<bool>> cancelled)
         : m_base(std::move(base))
+        , m_cancelled(std::move(cancelled))
     {
         static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
         (void)initialised;
@@ -68,6 +74,16 @@ public:
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &context);
+        if (m_cancelled) {
+            // Called about once a second even while resolving or connecting.
+            curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+            curl_easy_setopt(curl, CURLOPT_XFERINFODATA, m_cancelled.get());
+            curl_easy_setopt(
+                curl, CURLOPT_XFERINFOFUNCTION,
+                +[](void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+                    return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
+                });
+        }
         curl_easy_setopt(
             curl, CURLOPT_WRITEFUNCTION,
             +[](char* data, std::size_t size, std::size_t count, void* user) -> std::size_t {
@@ -98,17 +114,20 @@ public:
 
 private:
     std::string m_base;
+    std::shared_ptr<const std::atomic<bool>> m_cancelled;
 };
 
 } // namespace
 
-std::unique_ptr<IPackFetcher> makePackFetcher(const std::string& base)
+std::unique_ptr<IPackFetcher> makePackFetcher(const std::string& base,
+                                              std::shared_ptr<const std::atomic<bool>> cancelled)
 {
     if (base.starts_with("http://") || base.starts_with("https://") ||
         base.starts_with("file://")) {
-        return std::make_unique<CurlFetcher>(base.ends_with('/') ? base : base + "/");
+        return std::make_unique<CurlFetcher>(base.ends_with('/') ? base : base + "/",
+                                             std::move(cancelled));
     }
-    return std::make_unique<FolderFetcher>(base);
+    return std::make_unique<FolderFetcher>(base, std::move(cancelled));
 }
 
 } // namespace tellwave

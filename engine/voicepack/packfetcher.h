@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,7 +27,10 @@ public:
     virtual FetchOutcome fetch(const std::string& name, const BlockSink& onBlock) = 0;
 };
 
-/// A fetcher for `base`: "http://…/", "https://…/", "file:///…/" or a folder path.
-[[nodiscard]] std::unique_ptr<IPackFetcher> makePackFetcher(const std::string& base);
+/// A fetcher for `base`: "http://…/", "https://…/", "file:///…/" or a folder path. Once
+/// `cancelled` turns true, a request under way (connecting included) stops soon and fails.
+[[nodiscard]] std::unique_ptr<IPackFetcher>
+makePackFetcher(const std::string& base,
+                std::shared_ptr<const std::atomic<bool>> cancelled = nullptr);
 
 } // namespace tellwave
