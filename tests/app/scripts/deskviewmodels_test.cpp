@@ -5,6 +5,9 @@
 #include "scripts/scripteditormodel.h"
 
 #include <QAbstractItemModelTester>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -256,6 +259,21 @@ private slots:
 
         QCOMPARE(m_library->convertPastedHtml(QStringLiteral("<ul><li>One</li><li>Two</li></ul>")),
                  QStringLiteral("One\n\nTwo"));
+    }
+
+    void pasteTakesMarkupOnlyInTheWordProcessorDialog()
+    {
+        auto* data = new QMimeData;
+        data->setHtml(QStringLiteral("<h1>Title</h1><ul><li>One [beat]</li><li>Two</li></ul>"));
+        data->setText(QStringLiteral("Title One [beat] Two"));
+        QGuiApplication::clipboard()->setMimeData(data);
+        const QVariantMap markup = m_library->clipboardPaste(true);
+        QVERIFY(markup[QStringLiteral("markup")].toBool());
+        QCOMPARE(markup[QStringLiteral("text")].toString(),
+                 QStringLiteral("Title\n\nOne [beat]\n\nTwo"));
+        const QVariantMap plain = m_library->clipboardPaste(false);
+        QVERIFY(!plain[QStringLiteral("markup")].toBool());
+        QCOMPARE(plain[QStringLiteral("text")].toString(), QStringLiteral("Title One [beat] Two"));
     }
 
     void editsTagsAndDeletesWithTheQuestion()
