@@ -214,7 +214,7 @@ Item {
         opacity: (!root.live || root.model.controlsShown) ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 300 } }
         anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom
-        height: 130
+        height: controlBar.height + 80
         Rectangle {
             anchors.fill: parent
             gradient: Gradient {
@@ -223,6 +223,7 @@ Item {
             }
         }
         Flow {
+            id: controlBar
             anchors.left: parent.left; anchors.leftMargin: 20
             anchors.right: parent.right; anchors.rightMargin: 20
             anchors.bottom: parent.bottom; anchors.bottomMargin: 20

@@ -1,0 +1,370 @@
+// The prompter's display, screens and view models on the offscreen platform, with the session
+// in virtual time. Snapshots of each state land in the build folder's snapshots/ to be looked at.
+#include "../store/fakekeyvaluefile.h"
+#include "fakes.h"
+#include "library/demolibrary.h"
+#include "library/script.h"
+#include "prompter/prompterhomemodel.h"
+#include "prompter/prompterkeys.h"
+#include "prompter/prompterplaymodel.h"
+#include "prompter/prompterqml.h"
+#include "prompter/promptersettingsmodel.h"
+#include "prompter/prompterview.h"
+#include "prompter/resumepoint.h"
+#include "prompter/sampleseeding.h"
+#include "prompter/virtualclock.h"
+#include "store/localstore.h"
+#include "system/fonts.h"
+
+#include <QDir>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+
+#include <memory>
+
+using namespace tellwave;
+using Json = nlohmann::json;
+
+namespace {
+
+constexpr std::int64_t kNow = 1'780'000'000'000;
+
+std::shared_ptr<LocalStore> memoryStore()
+{
+    return std::make_shared<LocalStore>(std::make_shared<FakeKeyValueFile>(),
+                                        [](const StoreChange&) {});
+}
+
+Script sample()
+{
+    return sampleScript("tablet-sample", kNow - 60000);
+}
+
+} // namespace
+
+class PrompterScreens : public QObject {
+    Q_OBJECT
+
+private:
+    // One prompter screen on a session in virtual time.
+    struct Screen {
+        std::shared_ptr<LocalStore> store = memoryStore();
+        VirtualClock clock{kNow};
+        FakeVoiceInput voice;
+        FakeMicrophone microphone;
+        FakeScreenAwake awake;
+        FakeVoicePack pack;
+        PrompterPlayModel model;
+        std::unique_ptr<QQuickView> view;
+        PromptSession::EngineInputs engines{.devSimulatedVoice = true};
+        VoicePackView packView;
+        bool phone = false;
+
+        PromptSession& session() { return *model.session(); }
+
+        void open(const Script& script, QSize size = {1280, 820})
+        {
+            phone = size.width() <= 700;
+            PromptSession::Setup setup;
+            setup.store = store;
+            setup.clock = &clock;
+            setup.voice = &voice;
+            setup.microphone = &microphone;
+            setup.awake = &awake;
+            setup.voicePack = &pack;
+            setup.scriptId = script.id;
+            setup.title = script.title;
+            setup.body = script.body;
+            setup.phoneLayout = phone;
+            setup.engines = engines;
+            setup.pack = packView;
+            model.setPhoneLayout(phone);
+            model.attach(std::move(setup));
+            view = std::make_unique<QQuickView>();
+            view->setInitialProperties({{QStringLiteral("model"), QVariant::fromValue(&model)}});
+            view->setResizeMode(QQuickView::SizeRootObjectToView);
+            view->resize(size);
+            view->setSource(QUrl(QStringLiteral("qrc:/tellwave/qml/PrompterScreen.qml")));
+            view->show();
+            QVERIFY(view->rootObject());
+            QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        }
+
+        PrompterView* display() const
+        {
+            return view->rootObject()->findChild<PrompterView*>(QStringLiteral("prompterView"));
+        }
+    };
+
+    static void snapshot(QQuickWindow* window, const QString& name)
+    {
+        QTest::qWait(450); // slides and fades settle
+        const QString folder = QStringLiteral(TELLWAVE_SNAPSHOTS);
+        QDir().mkpath(folder);
+        QVERIFY(window->grabWindow().save(folder + QLatin1Char('/') + name));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        loadEmbeddedFonts();
+        registerPrompterTypes("Tellwave");
+    }
+
+    void placesCursorZeroAtOnceAndSlidesLater()
+    {
+        Screen screen;
+        screen.open(sample());
+        PrompterView* display = screen.display();
+        QVERIFY(display);
+        QCOMPARE(display->scrollOffset(), 0.0);
+        const double pitch = display->lineHeight();
+        QCOMPARE(pitch, 62.0);
+        // Within the first line: the dimming moves, the text does not.
+        screen.session().setCursor(2);
+        QCOMPARE(display->scrollTarget(), 0.0);
+        QVERIFY(display->spokenAt(0) < 1.0);
+        QTRY_COMPARE(display->spokenAt(0), 1.0);
+        // The next paragraph: a slide, over 0.35 s.
+        screen.session().nextParagraph();
+        const double target = display->scrollTarget();
+        QVERIFY(target > 0);
+        QVERIFY(display->scrollOffset() < target);
+        QTRY_COMPARE(display->scrollOffset(), target);
+        QCOMPARE(std::fmod(target - display->layout().paragraphTop(1), pitch), 0.0);
+        // Back to the top: what is ahead of the cursor is no longer dimmed.
+        screen.session().setCursor(0);
+        QTRY_COMPARE(display->spokenAt(3), 0.0);
+        // The end sits one line above the reading line.
+        screen.session().setCursor(999);
+        const auto& layout = display->layout();
+        const std::size_t last = layout.pieces().back().line;
+        QCOMPARE(display->scrollTarget(), layout.lineTop(last) + pitch);
+    }
+
+    void rewrapsWhenTheWidthChanges()
+    {
+        Screen screen;
+        screen.open(sample());
+        PrompterView* display = screen.display();
+        screen.session().jumpToParagraph(2);
+        QTRY_COMPARE(display->scrollOffset(), display->scrollTarget());
+        const std::size_t lines = display->layout().lineCount();
+        screen.session().cycleWidth(); // 80 → 90 %
+        QCOMPARE(screen.model.widthPct(), 90);
+        QTRY_VERIFY(display->layout().lineCount() < lines);
+        QTRY_COMPARE(display->scrollOffset(),
+                     display->layout().scrollTarget(screen.session().cursor()));
+    }
+
+    void snapshotsOfThePrompter()
+    {
+        {
+            Screen screen;
+            screen.open(sample());
+            snapshot(screen.view.get(), QStringLiteral("prompter-cursor0.png"));
+            screen.session().start();
+            screen.clock.advance(1200);
+            snapshot(screen.view.get(), QStringLiteral("prompter-countdown.png"));
+            screen.clock.advance(1800);
+            QCOMPARE(screen.model.phase(), QStringLiteral("live"));
+            screen.session().jumpToParagraph(2);
+            screen.session().setCursor(screen.session().cursor() + 6);
+            screen.clock.advance(34000);
+            snapshot(screen.view.get(), QStringLiteral("prompter-mid.png"));
+            screen.session().setCursor(9999);
+            snapshot(screen.view.get(), QStringLiteral("prompter-end.png"));
+        }
+        {
+            Screen screen;
+            screen.store->writeStored(prompterkeys::kSettings, {{"mirror", true}},
+                                      prompterkeys::settingsFallback());
+            screen.open(sample());
+            screen.session().setCursor(30);
+            screen.session().start();
+            screen.clock.advance(3000 + 12000);
+            snapshot(screen.view.get(), QStringLiteral("prompter-mirrored.png"));
+        }
+        {
+            Screen screen;
+            screen.open(sample(), {390, 844});
+            QCOMPARE(screen.model.textSize(), 30);
+            screen.session().setCursor(20);
+            snapshot(screen.view.get(), QStringLiteral("prompter-phone.png"));
+        }
+        {
+            Screen screen;
+            screen.engines = {};
+            screen.packView.status = VoicePackView::Status::missing;
+            screen.packView.totalBytes = 71053214;
+            screen.open(sample());
+            QCOMPARE(screen.model.banner(), QStringLiteral("no-engine"));
+            snapshot(screen.view.get(), QStringLiteral("prompter-no-engine.png"));
+        }
+        {
+            Screen screen;
+            screen.store->writeStored(
+                prompterkeys::kTake,
+                resumePointToJson({"tablet-sample", "T", 40, 83000, kNow - 5000}), nullptr);
+            screen.open(sample());
+            QCOMPARE(screen.model.banner(), QStringLiteral("recovered"));
+            QCOMPARE(screen.model.bannerRest(), QStringLiteral(" ¶2 · 01:23."));
+            snapshot(screen.view.get(), QStringLiteral("prompter-recovered.png"));
+        }
+    }
+
+    void seedsTheSampleOnce()
+    {
+        auto store = memoryStore();
+        seedPrompterSample(*store, kNow);
+        const std::vector<Script> seeded = scriptsFromJson(
+            store->readStored(prompterkeys::kScripts, prompterkeys::listFallback()));
+        QCOMPARE(seeded.size(), std::size_t{1});
+        QCOMPARE(seeded[0].id, std::string("tablet-sample"));
+        QCOMPARE(seeded[0].createdAt, kNow);
+        QCOMPARE(seeded[0].updatedAt, kNow);
+        // Deleted by sync, then a restart: it stays gone.
+        store->writeStored(prompterkeys::kScripts, Json::array(), prompterkeys::listFallback());
+        seedPrompterSample(*store, kNow + 1);
+        QVERIFY(store->readStored(prompterkeys::kScripts, prompterkeys::listFallback()) ==
+                Json::array());
+        // A device that already has scripts is marked seeded and keeps its list.
+        auto other = memoryStore();
+        const Json list = Json::array({scriptToJson(sampleScript("mine", kNow))});
+        other->writeStored(prompterkeys::kScripts, list, prompterkeys::listFallback());
+        seedPrompterSample(*other, kNow);
+        QVERIFY(other->readStored(prompterkeys::kScripts, prompterkeys::listFallback()) == list);
+        QVERIFY(other->readStored(prompterkeys::kSeeded, false) == Json(true));
+    }
+
+    void settingsEdgeCases()
+    {
+        auto store = memoryStore();
+        PrompterSettingsModel settings;
+        settings.attach(store);
+        settings.setLanguage(QStringLiteral("en-US"));
+        QCOMPARE(settings.accent(), QStringLiteral("General American"));
+        settings.setLanguage(QStringLiteral("fr-FR"));
+        QCOMPARE(settings.accents(), QStringList{QStringLiteral("Standard")});
+
+        settings.toggleListening(QStringLiteral("toggle"));
+        QVERIFY(settings.keyNamed("n"));
+        settings.toggleListening(QStringLiteral("next"));
+        QCOMPARE(settings.buttons()[1].toMap().value(QStringLiteral("keys")).toString(),
+                 QStringLiteral("PRESS A BUTTON"));
+        QVERIFY(settings.keyNamed("n"));
+        QVERIFY(settings.settings().buttonMap[0].keys.empty());
+        QCOMPARE(settings.settings().buttonMap[1].keys, std::vector<std::string>{"n"});
+        QCOMPARE(settings.remoteName(), QStringLiteral("Keyboard / remote"));
+        QCOMPARE(settings.lastButton(), QStringLiteral("N"));
+        settings.toggleListening(QStringLiteral("top"));
+        QVERIFY(settings.keyNamed("Escape")); // cancels
+        QCOMPARE(settings.settings().buttonMap[5].keys, std::vector<std::string>{"b"});
+        QVERIFY(!settings.keyNamed("x")); // not listening: only noted
+        settings.resetButtons();
+        QCOMPARE(settings.settings().buttonMap, defaultButtonMap());
+        QCOMPARE(settings.remoteName(), QStringLiteral("Keyboard / remote"));
+
+        struct Check {
+            std::vector<double> levels;
+            bool lose;
+            QString result;
+        };
+        const std::vector<Check> checks = {
+            {{0.004, 0.01, 0.0},
+             false,
+             QStringLiteral("Very quiet. Move closer, or pick a different mic in your device "
+                            "settings.")},
+            {{0, 0, 0}, false, QStringLiteral("No sound at all. Is the mic muted or unplugged?")},
+            {{}, true, QString::fromUtf8(kMicNotAllowed.data(), kMicNotAllowed.size())},
+            {{0.1}, true, QStringLiteral("The mic disconnected during the check.")},
+            {{0.1, 0.3},
+             false,
+             QStringLiteral("Sounds good. Voice tracking will hear you clearly.")},
+        };
+        for (const Check& check : checks) {
+            settings.checkMic();
+            QVERIFY(settings.micRunning());
+            QCOMPARE(settings.micButton(), QStringLiteral("Listening…"));
+            for (double level : check.levels) {
+                settings.micLevel(level);
+            }
+            if (check.lose) {
+                settings.micLost();
+            }
+            settings.micTimeUp();
+            QCOMPARE(settings.micResult(), check.result);
+            QCOMPARE(settings.micButton(), QStringLiteral("Check again"));
+        }
+    }
+
+    void homeSearchesAndOffersTheUnfinishedTake()
+    {
+        auto store = memoryStore();
+        seedPrompterSample(*store, kNow - 3600000);
+        Json list = store->readStored(prompterkeys::kScripts, prompterkeys::listFallback());
+        Script newer = sampleScript("s2", kNow - 1000);
+        newer.title = "Weekly shop update";
+        newer.body = "Three new colours landed this week.";
+        list.push_back(scriptToJson(newer));
+        store->writeStored(prompterkeys::kScripts, list, prompterkeys::listFallback());
+        store->writeStored(prompterkeys::kTake,
+                           resumePointToJson({"tablet-sample", "Three cheap", 9, 65000, kNow - 10}),
+                           nullptr);
+        PrompterHomeModel home;
+        home.attach(
+            store, [] { return kNow; }, [](std::int64_t) { return 0; });
+        QCOMPARE(home.rowCount(), 2);
+        QCOMPARE(home.shown()[0].id, std::string("s2")); // newest first
+        QVERIFY(home.hasUnfinished());
+        QCOMPARE(home.unfinishedLabel(), QStringLiteral("UNFINISHED TAKE · 01:05"));
+        QCOMPARE(home.unfinishedTitle(), QStringLiteral("Resume “Three cheap”"));
+        home.setSearch(QStringLiteral("GLASS"));
+        QCOMPARE(home.rowCount(), 1);
+        QCOMPARE(home.shown()[0].id, std::string("tablet-sample"));
+        QVERIFY(home.previewLine().endsWith(QStringLiteral("5 paragraphs")));
+        home.setSearch(QStringLiteral("nothing like it"));
+        QCOMPARE(home.emptyText(), QStringLiteral("No scripts match."));
+        QCOMPARE(home.previewTitle(), QStringLiteral("Pick a script to preview it."));
+    }
+
+    void snapshotsOfHomeAndSettings()
+    {
+        QQmlEngine engine;
+        auto store = memoryStore();
+        seedPrompterSample(*store, kNow - 7200000);
+        PrompterHomeModel home;
+        home.attach(
+            store, [] { return kNow; }, [](std::int64_t) { return 0; });
+        PrompterSettingsModel settings;
+        settings.attach(store);
+        const struct {
+            const char* file;
+            const char* name;
+            QObject* model;
+            QSize size;
+        } screens[] = {
+            {"PrompterHomeScreen.qml", "prompter-home-wide.png", &home, {1280, 820}},
+            {"PrompterHomeScreen.qml", "prompter-home-phone.png", &home, {390, 844}},
+            {"PrompterSettingsScreen.qml", "prompter-settings.png", &settings, {1280, 820}},
+        };
+        for (const auto& screen : screens) {
+            QQuickView view;
+            view.setInitialProperties(
+                {{QString::fromLatin1(screen.model == &home ? "home" : "settings"),
+                  QVariant::fromValue(screen.model)}});
+            view.setResizeMode(QQuickView::SizeRootObjectToView);
+            view.resize(screen.size);
+            view.setSource(QUrl(QStringLiteral("qrc:/tellwave/qml/") + QLatin1String(screen.file)));
+            QVERIFY(view.rootObject());
+            view.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&view));
+            snapshot(&view, QString::fromLatin1(screen.name));
+        }
+    }
+};
+
+QTEST_MAIN(PrompterScreens)
+#include "prompterscreens_test.moc"
