@@ -107,7 +107,12 @@ void PrompterView::setCursor(int cursor)
     }
     // Only the tokens passed over change style: marked going forward, unmarked going back.
     const bool marking = next > m_cursor;
-    m_fades.push_back({std::min(m_cursor, next), std::max(m_cursor, next), marking, now()});
+    // Fades are in time order, and a finished one no longer says anything.
+    const qint64 at = now();
+    while (!m_fades.empty() && at - m_fades.front().startedAt >= kDimMs) {
+        m_fades.pop_front();
+    }
+    m_fades.push_back({std::min(m_cursor, next), std::max(m_cursor, next), marking, at});
     m_cursor = next;
     m_ticker->stop();
     m_ticker->start();
