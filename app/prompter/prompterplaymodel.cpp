@@ -8,6 +8,7 @@
 #include "prompter/windowports.h"
 #include "shell/devpanelmodel.h"
 #include "shell/windowcontext.h"
+#include "speech/decoders.h"
 #include "speech/voicepackservice.h"
 #include "store/localstore.h"
 #include "text/readtime.h"
@@ -169,6 +170,7 @@ void PrompterPlayModel::openFromWindow()
     setup.engines.platformSpeech = m_ctx->dev()->webSpeechAvailable();
     setup.engines.devSimulatedVoice = m_ctx->dev()->simulatedVoice();
     setup.engines.packInstalled = m_pack->status().status == VoicePackStatus::Kind::Installed;
+    setup.engines.systemEngine = systemEngineAvailable();
     setup.pack = packView(m_pack->status());
     attach(std::move(setup));
     watchWindow();
@@ -200,6 +202,7 @@ void PrompterPlayModel::refreshEngines()
     inputs.platformSpeech = m_ctx->dev()->webSpeechAvailable();
     inputs.devSimulatedVoice = m_ctx->dev()->simulatedVoice();
     inputs.packInstalled = m_pack && m_pack->status().status == VoicePackStatus::Kind::Installed;
+    inputs.systemEngine = systemEngineAvailable();
     m_session->setEngineInputs(inputs);
     if (m_pack) {
         m_session->setVoicePack(packView(m_pack->status()));

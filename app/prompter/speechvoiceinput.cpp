@@ -48,10 +48,12 @@ void SpeechVoiceInput::start(const VoiceStart& what, VoiceHandlers handlers)
         m_speaker->start();
         return;
     }
-    if (what.kind != VoiceEngineKind::sherpa && what.kind != VoiceEngineKind::system) {
+    if (what.kind != VoiceEngineKind::sherpa && what.kind != VoiceEngineKind::system &&
+        what.kind != VoiceEngineKind::webspeech) {
         handlers.startFailed({VoiceError::Kind::engine, {}});
         return;
     }
+    // The platform's speech engine on this desktop is the system engine (PocketSphinx).
     SpeechEngineOptions options;
     options.kind = what.kind == VoiceEngineKind::sherpa ? EngineKind::Sherpa : EngineKind::System;
     options.scriptText = QString::fromStdString(what.body);

@@ -5,6 +5,7 @@
 #include "shell/failurelog.h"
 #include "shell/ishellservices.h"
 #include "shell/linkpolicy.h"
+#include "speech/decoders.h"
 #include "store/jsonvariant.h"
 #include "store/localstore.h"
 #include "store/storedvalue.h"
@@ -50,7 +51,7 @@ WindowContext::WindowContext(Setup setup, QObject* parent)
     , m_platform(std::move(setup.platform))
     , m_openExternal(std::move(setup.openExternal))
     , m_theme(new Theme(this))
-    , m_dev(new DevPanelModel(m_store, /*webSpeechAvailable=*/false, this))
+    , m_dev(new DevPanelModel(m_store, /*webSpeechAvailable=*/systemEngineAvailable(), this))
     , m_router([this] { return startContext(); })
     , m_title(QString::fromLatin1(identity::kWindowTitle))
 {

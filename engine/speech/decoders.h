@@ -17,6 +17,10 @@ namespace tellwave {
 /// PocketSphinx with a bigram language model of `scriptText`'s words; "init" needs no files.
 [[nodiscard]] RecognizerWorker::DecoderFactory systemDecoderFactory(std::string scriptText);
 
+/// Whether the system engine can run here: PocketSphinx's English acoustic model and
+/// pronouncing dictionary are installed. On this desktop it is the platform speech engine.
+[[nodiscard]] bool systemEngineAvailable();
+
 /// encoder.onnx, decoder.onnx, joiner.onnx and tokens.txt of a folder, as "init" carries them.
 [[nodiscard]] Result<std::vector<PackFile>> readModelFolder(const std::filesystem::path& folder);
 

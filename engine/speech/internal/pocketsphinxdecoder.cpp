@@ -215,6 +215,14 @@ private:
 
 } // namespace
 
+bool systemEngineAvailable()
+{
+    std::error_code ec;
+    const std::filesystem::path folder = modelFolder();
+    return std::filesystem::is_directory(folder / "en-us", ec) &&
+           std::filesystem::is_regular_file(folder / "cmudict-en-us.dict", ec);
+}
+
 RecognizerWorker::DecoderFactory systemDecoderFactory(std::string scriptText)
 {
     return [scriptText =

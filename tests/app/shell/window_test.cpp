@@ -2,6 +2,7 @@
 #include "shell/failurelog.h"
 #include "shell/windowcontext.h"
 #include "shell/windowmanager.h"
+#include "speech/decoders.h"
 #include "store/localstore.h"
 #include "store/sqlitekeyvaluefile.h"
 #include "store/storedvalue.h"
@@ -207,7 +208,8 @@ private slots:
     {
         QQuickWindow* window = open(QStringLiteral("/app"));
         tellwave::DevPanelModel* dev = context(window)->dev();
-        QVERIFY(!dev->webSpeechAvailable());
+        // The platform's speech engine here is PocketSphinx, there when its model is installed.
+        QCOMPARE(dev->webSpeechAvailable(), tellwave::systemEngineAvailable());
         dev->setWebSpeech(true);
         QVERIFY(dev->webSpeech());
         dev->setSimulatedVoice(true);
