@@ -97,6 +97,7 @@ void AudioCapture::stop()
     }
     m_io = nullptr;
     m_block.clear();
+    m_partialFrame.clear();
 }
 
 void AudioCapture::readAvailable()
@@ -104,13 +105,15 @@ void AudioCapture::readAvailable()
     if (!m_io) {
         return;
     }
-    const QByteArray bytes = m_io->readAll();
+    // A read may end inside a frame; its first bytes wait for the next read.
+    QByteArray bytes = m_partialFrame + m_io->readAll();
     const auto format = static_cast<QAudioFormat::SampleFormat>(m_sampleFormat);
     const int bytesPerSample = format == QAudioFormat::Float || format == QAudioFormat::Int32 ? 4
                                : format == QAudioFormat::Int16                                ? 2
                                                                                               : 1;
     const qsizetype frameBytes = static_cast<qsizetype>(bytesPerSample) * m_channels;
     const qsizetype frames = bytes.size() / frameBytes;
+    m_partialFrame = bytes.mid(frames * frameBytes);
     const char* data = bytes.constData();
     for (qsizetype f = 0; f < frames; ++f) {
         // Channel 0 only: the recogniser takes mono.

@@ -44,6 +44,7 @@ private:
     int m_channels = 1;
     int m_sampleFormat = 0;
     QList<float> m_block;
+    QByteArray m_partialFrame; ///< bytes of a frame whose rest has not been read yet
     qsizetype m_blockSize = 1600;
     bool m_lost = false;
 };
