@@ -79,6 +79,7 @@ public:
         const std::vector<std::int16_t> pcm = toDecoderRate(sampleRate, samples);
         ps_process_raw(m_decoder, pcm.data(), pcm.size(), FALSE, FALSE);
         m_samples += static_cast<std::int64_t>(pcm.size());
+        m_decoderSamples += static_cast<std::int64_t>(pcm.size());
         if (ps_get_in_speech(m_decoder) != 0) {
             m_heardSpeech = true;
             m_quietSamples = 0;
@@ -138,6 +139,7 @@ private:
             throw std::runtime_error(speechmessages::engineError);
         }
         m_inUtterance = true;
+        m_utteranceOffsetSeconds = static_cast<double>(m_decoderSamples) / decoderRate;
         m_endpoint = false;
         m_heardSpeech = false;
         m_samples = 0;
@@ -160,7 +162,9 @@ private:
             int startFrame = 0;
             int endFrame = 0;
             ps_seg_frames(seg, &startFrame, &endFrame);
-            words.push_back({std::move(word), startFrame * frameSeconds});
+            // The decoder numbers frames from its creation, not from the utterance's start.
+            words.push_back({std::move(word),
+                             std::max(0.0, startFrame * frameSeconds - m_utteranceOffsetSeconds)});
         }
         return words;
     }
@@ -209,6 +213,8 @@ private:
     bool m_heardSpeech = false;
     std::int64_t m_samples = 0;
     std::int64_t m_quietSamples = 0;
+    std::int64_t m_decoderSamples = 0; ///< fed since the decoder was made
+    double m_utteranceOffsetSeconds = 0;
     std::vector<TimedWord> m_previous;
     std::vector<TimedWord> m_stable;
 };

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -62,6 +63,35 @@ TEST(SystemEngine, FollowsAFliteReadingInOrder)
     EXPECT_TRUE(timesIncrease);
     // Most of the words passed: the cursor is near the end.
     EXPECT_GE(cursor, script.tokens.size() - 4);
+}
+
+// Words after an utterance's end carry times in the audio, not counted twice: the decoder
+// numbers its frames from its creation, the recogniser's clock from the utterance's start.
+TEST(SystemEngine, TimesAfterAnUtteranceEndStayOnTheAudio)
+{
+    const std::string line = "It keeps the heat in and the plastic off.";
+    const fs::path wav =
+        fs::temp_directory_path() / ("tellwave-twice-" + std::to_string(getpid()) + ".wav");
+    ASSERT_EQ(std::system(("flite -voice slt -t '" + line + "' -o " + wav.string()).c_str()), 0)
+        << "flite is needed: scripts/install-deps.sh";
+    auto once = readAudioFile(wav);
+    fs::remove(wav);
+    ASSERT_TRUE(once.ok()) << once.error();
+
+    // The line, 2.5 s of silence (an utterance end), the line again.
+    AudioClip twice = once.value();
+    const double secondStart = once.value().seconds() + 2.5;
+    twice.samples.resize(static_cast<std::size_t>(secondStart * 16000), 0.0F);
+    twice.samples.insert(twice.samples.end(), once.value().samples.begin(),
+                         once.value().samples.end());
+    auto transcript = transcribeAudio(systemDecoderFactory(line), {}, twice);
+    ASSERT_TRUE(transcript.ok()) << transcript.error();
+    const auto& words = transcript.value().words;
+    const auto second = std::find_if(words.begin(), words.end(),
+                                     [&](const TimedWord& w) { return w.t > secondStart - 1; });
+    ASSERT_NE(second, words.end());
+    EXPECT_LT(second->t, secondStart + 1.0) << second->w;
+    EXPECT_LT(words.back().t, twice.seconds());
 }
 
 TEST(SherpaEngine, MissingModelFilesAreAnError)
