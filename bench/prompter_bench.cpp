@@ -137,6 +137,7 @@ void residentMemory(benchmark::State& state)
         struct NoVoice final : IVoiceInput {
             void start(const VoiceStart&, VoiceHandlers) override {}
             void stop() override {}
+            void prepare(VoiceEngineKind) override {}
             void setPosition(std::size_t) override {}
             void dropout(int) override {}
         } voice;

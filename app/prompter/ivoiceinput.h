@@ -47,6 +47,9 @@ public:
     /// Starts listening; a failure arrives through `startFailed`, possibly later.
     virtual void start(const VoiceStart& what, VoiceHandlers handlers) = 0;
     virtual void stop() = 0;
+    /// Gets the engine of `kind` ready ahead of `start` without waiting for it; failures are
+    /// left for `start` to report.
+    virtual void prepare(VoiceEngineKind kind) = 0;
     /// The prompter moved the cursor itself (the simulated speaker follows it).
     virtual void setPosition(std::size_t tokenIndex) = 0;
     /// Falls silent for `ms` (the simulated speaker; others ignore it).

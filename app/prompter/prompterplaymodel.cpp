@@ -14,6 +14,7 @@
 #include "text/readtime.h"
 
 #include <QKeyEvent>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -100,6 +101,7 @@ void PrompterPlayModel::setCtx(WindowContext* ctx)
     m_ctx = ctx;
     emit ctxChanged();
     openFromWindow();
+    guardWindow();
 }
 
 void PrompterPlayModel::setScriptId(const QString& id)
@@ -110,6 +112,7 @@ void PrompterPlayModel::setScriptId(const QString& id)
     m_scriptId = id;
     emit ctxChanged();
     openFromWindow();
+    guardWindow();
 }
 
 void PrompterPlayModel::setPhoneLayout(bool phone)
@@ -190,6 +193,28 @@ void PrompterPlayModel::watchWindow()
     m_unsubscribePack = m_pack->subscribe([this](const VoicePackStatus&) { refreshEngines(); });
     m_unsubscribeScripts =
         m_store->subscribeStored(prompterkeys::kScripts, [this] { refreshScript(); });
+}
+
+void PrompterPlayModel::guardWindow()
+{
+    if (!m_ctx || !m_session || m_guarded == m_ctx) {
+        return;
+    }
+    m_guarded = m_ctx;
+    QPointer<WindowContext> ctx = m_ctx;
+    m_ctx->setLeaveGuard(this, [this, ctx](std::function<void()> go) {
+        // Queued: going replaces this screen, which must not happen inside its own session.
+        return !m_session || m_session->requestLeave([ctx, go = std::move(go)] {
+            if (ctx) {
+                QMetaObject::invokeMethod(ctx, go, Qt::QueuedConnection);
+            }
+        });
+    });
+    connect(m_ctx, &WindowContext::shownAgain, this, [this] {
+        if (m_session) {
+            m_session->windowShown();
+        }
+    });
 }
 
 void PrompterPlayModel::refreshEngines()
@@ -437,10 +462,10 @@ TELLWAVE_FORWARD(windowShown)
 
 void PrompterPlayModel::leaveTo(const QString& address)
 {
-    if (!m_session || m_session->requestLeave(address.toStdString())) {
-        if (m_ctx) {
-            m_ctx->navigate(address);
-        }
+    if (m_ctx) {
+        m_ctx->navigate(address); // the window asks this screen's guard
+    } else if (m_session) {
+        m_session->requestLeave(address.toStdString());
     }
 }
 

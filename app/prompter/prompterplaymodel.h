@@ -147,10 +147,12 @@ signals:
 private:
     void openFromWindow();
     void watchWindow();
+    void guardWindow();
     void refreshEngines();
     void refreshScript();
 
     WindowContext* m_ctx = nullptr;
+    WindowContext* m_guarded = nullptr;
     QString m_scriptId;
     bool m_phoneLayout = false;
     std::shared_ptr<LocalStore> m_store;

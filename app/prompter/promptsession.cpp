@@ -621,11 +621,20 @@ void PromptSession::useAutoScroll()
 
 bool PromptSession::requestLeave(const std::string& address)
 {
+    return requestLeave([this, address] {
+        if (m_setup.navigate) {
+            m_setup.navigate(address);
+        }
+    });
+}
+
+bool PromptSession::requestLeave(std::function<void()> go)
+{
     if (m_phase != Phase::countdown && m_phase != Phase::live) {
         return true;
     }
     m_overlay = Overlay::leaveDialog;
-    m_leaveTo = address;
+    m_leaveGo = std::move(go);
     scheduleHide();
     notify();
     return false;
@@ -637,6 +646,7 @@ void PromptSession::keepGoing()
         return;
     }
     m_overlay = Overlay::none;
+    m_leaveGo = nullptr;
     scheduleHide();
     notify();
 }
@@ -649,8 +659,9 @@ void PromptSession::confirmLeave()
     m_overlay = Overlay::none;
     stopTimer(m_countdownTimer);
     pause();
-    if (m_setup.navigate) {
-        m_setup.navigate(m_leaveTo);
+    // Last: going may close the screen and this session with it.
+    if (auto go = std::exchange(m_leaveGo, nullptr)) {
+        go();
     }
 }
 
@@ -891,6 +902,13 @@ void PromptSession::reconcileOnce()
     }
 
     reconcileVoice();
+
+    // The voice pack's recogniser loads its model for seconds: begin before Start is pressed.
+    const bool prepare = m_voiceMode && engineKind() == VoiceEngineKind::sherpa;
+    if (prepare && !m_prepared && m_setup.voice) {
+        m_setup.voice->prepare(VoiceEngineKind::sherpa);
+    }
+    m_prepared = prepare;
 
     const bool assisting = m_tracker && m_healthState && m_healthState->health == Health::assist;
     if (!assisting) {

@@ -163,6 +163,8 @@ public:
     /// An attempt to leave for `address`: true when the screen may go at once; otherwise the
     /// leave dialog opens.
     bool requestLeave(const std::string& address);
+    /// The same for a move the window makes itself; `go` runs once "Leave" is pressed.
+    bool requestLeave(std::function<void()> go);
     void keepGoing();
     void confirmLeave();
 
@@ -236,7 +238,7 @@ private:
     bool m_phoneLayout = false;
     bool m_controlsShown = true;
     Overlay m_overlay = Overlay::none;
-    std::string m_leaveTo;
+    std::function<void()> m_leaveGo;
     Banner m_banner = Banner::none;
     std::optional<std::string> m_engineMessage;
     std::int64_t m_countdownStart = 0;
@@ -258,6 +260,7 @@ private:
 
     std::optional<std::string> m_topKey;
     bool m_awake = false;
+    bool m_prepared = false;
     bool m_notifying = false;
     bool m_reconciling = false;
     bool m_reconcileAgain = false;

@@ -1,5 +1,6 @@
 #include "prompter/speechvoiceinput.h"
 
+#include "speech/recognizerclient.h"
 #include "speech/simulatedspeaker.h"
 #include "speech/speechengine.h"
 
@@ -94,6 +95,18 @@ void SpeechVoiceInput::stop()
         m_engine.reset();
     }
     m_started = false;
+}
+
+void SpeechVoiceInput::prepare(VoiceEngineKind kind)
+{
+    // Only the voice pack's recogniser is shared, so only it is worth starting early; the
+    // engine's own start finds it loading or loaded.
+    if (kind != VoiceEngineKind::sherpa) {
+        return;
+    }
+    SpeechEngineOptions options;
+    options.kind = EngineKind::Sherpa;
+    RecognizerClient::start(options, this, [](std::shared_ptr<RecognizerClient>, QString) {});
 }
 
 void SpeechVoiceInput::setPosition(std::size_t tokenIndex)

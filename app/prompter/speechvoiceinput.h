@@ -23,6 +23,7 @@ public:
 
     void start(const VoiceStart& what, VoiceHandlers handlers) override;
     void stop() override;
+    void prepare(VoiceEngineKind kind) override;
     void setPosition(std::size_t tokenIndex) override;
     void dropout(int ms) override;
 

@@ -88,11 +88,29 @@ void WindowContext::start(const QString& address)
 void WindowContext::attachWindow(QWindow* window)
 {
     window->installEventFilter(this);
+    connect(window, &QWindow::visibilityChanged, this, [this](QWindow::Visibility visibility) {
+        const bool hidden = visibility == QWindow::Hidden || visibility == QWindow::Minimized;
+        if (m_windowHidden && !hidden) {
+            emit shownAgain();
+        }
+        m_windowHidden = hidden;
+    });
 }
 
 void WindowContext::failNextScreen()
 {
     m_failNextScreen = true;
+}
+
+void WindowContext::setLeaveGuard(QObject* owner, LeaveGuard guard)
+{
+    m_guardOwner = owner;
+    m_guard = std::move(guard);
+}
+
+bool WindowContext::mayLeave(std::function<void()> go)
+{
+    return !m_guardOwner || !m_guard || m_guard(std::move(go));
 }
 
 void WindowContext::show(const ResolvedRoute& route)
@@ -201,11 +219,17 @@ QString WindowContext::platformName() const
 
 void WindowContext::navigate(const QString& address)
 {
+    if (!mayLeave([this, address] { navigate(address); })) {
+        return;
+    }
     show(m_router.navigate(address.toStdString()));
 }
 
 bool WindowContext::back()
 {
+    if (m_router.depth() > 1 && !mayLeave([this] { back(); })) {
+        return true;
+    }
     if (!m_router.back()) {
         return false;
     }
@@ -215,6 +239,9 @@ bool WindowContext::back()
 
 void WindowContext::replace(const QString& address)
 {
+    if (!mayLeave([this, address] { replace(address); })) {
+        return;
+    }
     show(m_router.replace(address.toStdString()));
 }
 
@@ -251,6 +278,9 @@ void WindowContext::reportScreenFailure(const QString& message)
 
 void WindowContext::reload()
 {
+    if (!mayLeave([this] { reload(); })) {
+        return;
+    }
     m_lifecycle->leave();
     m_devQueryReadFor = Shell::None;
     const bool wasFailed = m_failed;
@@ -266,6 +296,9 @@ void WindowContext::reload()
 
 void WindowContext::goToStart()
 {
+    if (!mayLeave([this] { goToStart(); })) {
+        return;
+    }
     m_router.navigate("/");
     reload();
 }
@@ -295,6 +328,17 @@ void WindowContext::openLink(const QString& url, bool newWindowTarget, int modif
 
 bool WindowContext::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Close) {
+        auto* window = qobject_cast<QWindow*>(watched);
+        if (window && !mayLeave([window = QPointer<QWindow>(window)] {
+                if (window) {
+                    window->close();
+                }
+            })) {
+            event->ignore();
+            return true;
+        }
+    }
     if (event->type() != QEvent::KeyPress) {
         return QObject::eventFilter(watched, event);
     }

@@ -6,6 +6,7 @@
 #include "system/platform.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -56,6 +57,10 @@ public:
         std::function<void(const QUrl&)> openExternal;
     };
 
+    /// Asked before the window leaves its screen or closes: false holds the move, and the
+    /// guard runs `go` later if the reader confirms it.
+    using LeaveGuard = std::function<bool(std::function<void()> go)>;
+
     explicit WindowContext(Setup setup, QObject* parent = nullptr);
     ~WindowContext() override;
 
@@ -65,6 +70,8 @@ public:
     void attachWindow(QWindow* window);
     /// The next screen drawn fails to load, as a screen with a fault would (tests, snapshots).
     void failNextScreen();
+    /// One guard at a time, dropped with its owner (the screen holding a take).
+    void setLeaveGuard(QObject* owner, LeaveGuard guard);
 
     [[nodiscard]] QString title() const { return m_title; }
     [[nodiscard]] QString address() const;
@@ -114,6 +121,8 @@ signals:
     /// The window's events (`tellwave:dev`), for the screens that listen.
     void windowEvent(const QString& name, const QVariantMap& detail);
     void prompterWindowRequested();
+    /// The window came back from hidden or minimised.
+    void shownAgain();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -122,6 +131,7 @@ private:
     void show(const ResolvedRoute& route);
     void setTitle(const QString& title);
     [[nodiscard]] StartContext startContext() const;
+    [[nodiscard]] bool mayLeave(std::function<void()> go);
 
     std::shared_ptr<LocalStore> m_store;
     std::shared_ptr<ScriptLibrary> m_library;
@@ -139,6 +149,9 @@ private:
     bool m_failed = false;
     bool m_failNextScreen = false;
     QString m_failureMessage;
+    QPointer<QObject> m_guardOwner;
+    LeaveGuard m_guard;
+    bool m_windowHidden = false;
 };
 
 } // namespace tellwave

@@ -66,6 +66,7 @@ public:
         m_speaker->start();
     }
     void stop() override { m_speaker.reset(); }
+    void prepare(VoiceEngineKind) override {}
     void setPosition(std::size_t tokenIndex) override
     {
         if (m_speaker) {

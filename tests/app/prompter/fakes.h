@@ -30,6 +30,7 @@ public:
         ++stops;
         running = false;
     }
+    void prepare(VoiceEngineKind kind) override { prepared.push_back(kind); }
     void setPosition(std::size_t tokenIndex) override { positions.push_back(tokenIndex); }
     void dropout(int ms) override { dropouts.push_back(ms); }
 
@@ -43,6 +44,7 @@ public:
     VoiceStart started;
     std::size_t tokensAtStart = 0;
     std::optional<VoiceError> failWith;
+    std::vector<VoiceEngineKind> prepared;
     std::vector<std::size_t> positions;
     std::vector<int> dropouts;
 

@@ -13,6 +13,8 @@
 #include "prompter/resumepoint.h"
 #include "prompter/sampleseeding.h"
 #include "prompter/virtualclock.h"
+#include "shell/nullshellservices.h"
+#include "shell/windowcontext.h"
 #include "store/localstore.h"
 #include "system/fonts.h"
 
@@ -213,6 +215,82 @@ private slots:
             QCOMPARE(screen.model.bannerRest(), QStringLiteral(" ¶2 · 01:23."));
             snapshot(screen.view.get(), QStringLiteral("prompter-recovered.png"));
         }
+    }
+
+    // Every way the window leaves a running take asks first; a confirmed leave pauses, then
+    // goes; the window coming back asks to keep the screen awake again.
+    void windowMovesWaitForTheLeaveDialog()
+    {
+        WindowContext::Setup windowSetup;
+        windowSetup.store = memoryStore();
+        windowSetup.services = std::make_unique<NullShellServices>();
+        WindowContext ctx(std::move(windowSetup));
+        ctx.start(QStringLiteral("/prompter/play/tablet-sample"));
+        const QString play = ctx.path();
+        Screen screen;
+        screen.open(sample());
+        ctx.attachWindow(screen.view.get());
+        screen.model.setCtx(&ctx);
+        PromptSession& session = screen.session();
+        session.pressAuto();
+
+        // Idle: nothing to ask.
+        ctx.navigate(QStringLiteral("/prompter/settings"));
+        QCOMPARE(ctx.path(), QStringLiteral("/prompter/settings"));
+        QVERIFY(ctx.back());
+        QCOMPARE(ctx.path(), play);
+
+        // Counting down: a link, a reload, going back and the window's close all wait.
+        ctx.navigate(play); // something to go back to
+        session.start();
+        const int generation = ctx.generation();
+        const std::vector<std::pair<const char*, std::function<void()>>> moves{
+            {"navigate", [&] { ctx.navigate(QStringLiteral("/prompter/settings")); }},
+            {"reload", [&] { ctx.reload(); }},
+            {"start", [&] { ctx.goToStart(); }},
+            {"back", [&] { ctx.back(); }},
+            {"close", [&] { screen.view->close(); }},
+        };
+        for (const auto& [name, move] : moves) {
+            move();
+            QCoreApplication::processEvents();
+            QVERIFY2(screen.model.overlay() == QStringLiteral("leave"), name);
+            QVERIFY2(ctx.path() == play && ctx.generation() == generation, name);
+            QVERIFY2(screen.view->isVisible(), name);
+            screen.model.keepGoing();
+            QVERIFY2(session.phase() == PromptSession::Phase::countdown, name);
+        }
+
+        // Live: "Leave" pauses first, then the move happens once this call has returned.
+        screen.clock.advance(3000);
+        QCOMPARE(session.phase(), PromptSession::Phase::live);
+        ctx.reload();
+        screen.model.confirmLeave();
+        QCOMPARE(session.phase(), PromptSession::Phase::paused);
+        QCOMPARE(ctx.generation(), generation);
+        QTRY_COMPARE(ctx.generation(), generation + 1);
+        const std::int64_t elapsed = session.elapsedMs();
+        screen.clock.advance(2000);
+        QCOMPARE(session.elapsedMs(), elapsed);
+
+        session.resume();
+        QVERIFY(!screen.view->close());
+        screen.model.confirmLeave();
+        QTRY_VERIFY(!screen.view->isVisible());
+        QCOMPARE(session.phase(), PromptSession::Phase::paused);
+
+        // Shown again while live: the screen lock is asked for once more; while paused it is not.
+        session.resume();
+        const int holds = screen.awake.holds;
+        screen.view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(screen.view.get()));
+        QTRY_COMPARE(screen.awake.holds, holds + 1);
+        session.pause();
+        screen.view->hide();
+        screen.view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(screen.view.get()));
+        QCOMPARE(screen.awake.holds, holds + 1);
+        QVERIFY(!screen.awake.held);
     }
 
     void seedsTheSampleOnce()

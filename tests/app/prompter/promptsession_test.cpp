@@ -472,6 +472,73 @@ TEST_F(SessionTest, LeaveDialogPausesThenGoes)
     EXPECT_TRUE(storedTake());
 }
 
+TEST_F(SessionTest, AMoveOfTheWindowWaitsForLeaveAndKeepGoingDropsIt)
+{
+    auto session = open();
+    int went = 0;
+    session->start();
+    EXPECT_FALSE(session->requestLeave([&] { ++went; }));
+    session->keepGoing();
+    session->confirmLeave(); // no dialog open: nothing to confirm
+    EXPECT_EQ(went, 0);
+    EXPECT_EQ(session->phase(), Phase::countdown);
+
+    // Leaving from the countdown pauses, and the move runs exactly once.
+    EXPECT_FALSE(session->requestLeave([&] { ++went; }));
+    session->confirmLeave();
+    session->confirmLeave();
+    EXPECT_EQ(went, 1);
+    EXPECT_EQ(session->phase(), Phase::paused);
+    clock.advance(5000);
+    EXPECT_EQ(session->phase(), Phase::paused);
+    EXPECT_TRUE(session->requestLeave([&] { ++went; }));
+    EXPECT_EQ(went, 1); // allowed moves are the caller's to make
+}
+
+TEST_F(SessionTest, TheVoicePacksRecogniserStartsBeforeStartInVoiceMode)
+{
+    struct Case {
+        const char* name;
+        PromptSession::EngineInputs engines;
+        Json settings;
+        std::vector<VoiceEngineKind> prepared;
+    };
+    const std::vector<Case> cases{
+        {"voice pack, voice mode",
+         {.packInstalled = true},
+         {{"mode", "voice"}},
+         {VoiceEngineKind::sherpa}},
+        {"voice pack, pace mode", {.packInstalled = true}, {{"mode", "auto"}}, {}},
+        {"simulated speaker",
+         {.devSimulatedVoice = true, .packInstalled = true},
+         {{"mode", "voice"}},
+         {}},
+        {"system engine only", {.systemEngine = true}, {{"mode", "voice"}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        voice.prepared.clear();
+        engines = c.engines;
+        setSettings(c.settings);
+        auto session = open();
+        EXPECT_EQ(voice.prepared, c.prepared);
+        EXPECT_EQ(voice.starts, 0);
+        EXPECT_EQ(session->phase(), Phase::idle);
+    }
+
+    // Asked again each time voice mode with the pack begins, not on every change.
+    voice.prepared.clear();
+    engines = {.packInstalled = true};
+    setSettings({{"mode", "voice"}});
+    auto session = open();
+    session->faster();
+    session->pressAuto();
+    session->pressVoice();
+    session->setEngineInputs({.devSimulatedVoice = true, .packInstalled = true});
+    session->setEngineInputs({.packInstalled = true});
+    EXPECT_EQ(voice.prepared, std::vector<VoiceEngineKind>(3, VoiceEngineKind::sherpa));
+}
+
 TEST_F(SessionTest, StoresWhatTheReaderChanges)
 {
     auto session = open();
