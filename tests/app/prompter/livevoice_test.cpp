@@ -1,0 +1,200 @@
+// The prompter following a voice in real time: a flite reading played into a private PulseAudio
+// daemon's null sink, heard through its remapped monitor as the default microphone by the
+// system engine, moves a live session's cursor.
+#include "../store/fakekeyvaluefile.h"
+#include "fakes.h"
+#include "prompter/prompterkeys.h"
+#include "prompter/promptsession.h"
+#include "prompter/qtsessionclock.h"
+#include "prompter/speechvoiceinput.h"
+#include "speech/decoders.h"
+#include "store/localstore.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace tellwave {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Two paragraphs, 21 tokens, no directions.
+constexpr const char* kBody = "Upgrade two is a silicone sock for the hot end.\n\n"
+                              "It keeps the heat in and the plastic off the nozzle.";
+constexpr const char* kReading = "Upgrade two is a silicone sock for the hot end. It keeps the "
+                                 "heat in and the plastic off the nozzle.";
+
+bool waitFor(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+pid_t spawn(const std::vector<std::string>& args, const fs::path& log)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        freopen(log.c_str(), "w", stdout);
+        freopen(log.c_str(), "a", stderr);
+        std::vector<char*> argv;
+        for (const std::string& arg : args) {
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        }
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+class LiveVoice : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_folder = fs::temp_directory_path() / ("tellwave-live-" + std::to_string(getpid()));
+        fs::remove_all(s_folder);
+        fs::create_directories(s_folder);
+        const fs::path socket = s_folder / "native";
+        std::ofstream(s_folder / "default.pa")
+            << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << socket.string()
+            << "\nload-module module-null-sink sink_name=virtmic rate=16000 channels=1"
+            << "\nload-module module-remap-source master=virtmic.monitor source_name=mic"
+            << "\nset-default-source mic\n";
+        // Its own runtime folder and home, so it never meets the machine's own daemon.
+        setenv("XDG_RUNTIME_DIR", s_folder.c_str(), 1);
+        setenv("PULSE_RUNTIME_PATH", s_folder.c_str(), 1);
+        setenv("HOME", s_folder.c_str(), 1);
+        s_daemon = spawn({"pulseaudio", "-n", "--daemonize=no", "--system=false",
+                          "--exit-idle-time=-1", "--disallow-exit", "--disable-shm=yes",
+                          "--use-pid-file=no", "-F", (s_folder / "default.pa").string()},
+                         s_folder / "daemon.log");
+        for (int i = 0; i < 100 && !fs::exists(socket); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (fs::exists(socket)) {
+            setenv("PULSE_SERVER", ("unix:" + socket.string()).c_str(), 1);
+        }
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (s_daemon > 0) {
+            kill(s_daemon, SIGTERM);
+            waitpid(s_daemon, nullptr, 0);
+        }
+        fs::remove_all(s_folder);
+    }
+
+    void SetUp() override
+    {
+        if (!std::getenv("PULSE_SERVER")) {
+            GTEST_SKIP() << "PulseAudio could not run here; the test needs its null sink as a "
+                            "virtual microphone";
+        }
+        if (!systemEngineAvailable()) {
+            GTEST_SKIP() << "the system engine's model is not installed";
+        }
+        static int argc = 1;
+        static char name[] = "livevoice_test";
+        static char* argv[] = {name, nullptr};
+        static QCoreApplication app(argc, argv);
+    }
+
+    static inline fs::path s_folder;
+    static inline pid_t s_daemon = 0;
+};
+
+TEST_F(LiveVoice, AReadingMovesTheCursorInRealTime)
+{
+    const fs::path wav = s_folder / "reading.wav";
+    ASSERT_EQ(
+        std::system(
+            ("flite -voice slt -t '" + std::string(kReading) + "' -o " + wav.string()).c_str()),
+        0)
+        << "flite is needed: scripts/install-deps.sh";
+
+    auto store = std::make_shared<LocalStore>(std::make_shared<FakeKeyValueFile>(),
+                                              [](const StoreChange&) {});
+    store->writeStored(prompterkeys::kMic, "granted", prompterkeys::micFallback());
+    QtSessionClock clock;
+    SpeechVoiceInput voice;
+    FakeMicrophone microphone;
+    FakeScreenAwake awake;
+    PromptSession::Setup setup;
+    setup.store = store;
+    setup.clock = &clock;
+    setup.voice = &voice;
+    setup.microphone = &microphone;
+    setup.awake = &awake;
+    setup.scriptId = "s1";
+    setup.title = "Hot end";
+    setup.body = kBody;
+    setup.engines.systemEngine = true;
+    PromptSession session(std::move(setup));
+    ASSERT_EQ(session.engineKind(), VoiceEngineKind::system);
+    ASSERT_TRUE(session.voiceMode());
+
+    session.start();
+    ASSERT_EQ(session.phase(), PromptSession::Phase::countdown);
+    session.tapDisplay(); // live at once
+    ASSERT_EQ(session.phase(), PromptSession::Phase::live);
+    ASSERT_TRUE(session.following());
+
+    // The engine's start (its language model, the capture) before the reader speaks.
+    waitFor([] { return false; }, 1500);
+    ASSERT_EQ(session.banner(), PromptSession::Banner::none) << session.bannerText().rest;
+    ASSERT_EQ(session.cursor(), 0U); // "Wait when I pause": silence holds the line
+
+    std::vector<std::size_t> seen;
+    const pid_t player = spawn({"paplay", "--device=virtmic", wav.string()}, s_folder / "play.log");
+    int status = 0;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (seen.empty() || seen.back() != session.cursor()) {
+                seen.push_back(session.cursor());
+            }
+            return waitpid(player, &status, WNOHANG) == player;
+        },
+        20000));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    // The last utterance ends in the quiet after the reading.
+    waitFor(
+        [&] {
+            if (seen.back() != session.cursor()) {
+                seen.push_back(session.cursor());
+            }
+            return false;
+        },
+        2500);
+
+    // Moved while the reading played, forwards only, through the second paragraph.
+    EXPECT_EQ(session.phase(), PromptSession::Phase::live);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_GE(seen.size(), 3U);
+    EXPECT_GE(session.cursor(), 14U);
+    EXPECT_EQ(session.paragraphNumber(), 2U);
+    EXPECT_EQ(session.health()->health, Health::ok);
+    session.end();
+}
+
+} // namespace
+} // namespace tellwave
