@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 
@@ -92,6 +93,114 @@ TEST(SystemEngine, TimesAfterAnUtteranceEndStayOnTheAudio)
     ASSERT_NE(second, words.end());
     EXPECT_LT(second->t, secondStart + 1.0) << second->w;
     EXPECT_LT(words.back().t, twice.seconds());
+}
+
+// A tiny streaming transducer that the test writes with python3-onnx: audible frames say
+// "hello", silence is blank. It proves load, stream, word times, endpoint, reset and errors.
+class GeneratedModel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_folder = fs::temp_directory_path() / ("tellwave-tiny-" + std::to_string(getpid()));
+        fs::create_directories(m_folder);
+        const std::string generator =
+            std::string(TELLWAVE_FIXTURES_DIR) + "/../engine/speech/make_tiny_transducer.py";
+        const std::string command = "/usr/bin/python3 " + generator + " " + m_folder.string();
+        if (std::system(command.c_str()) != 0) {
+            GTEST_SKIP() << "python3-onnx could not write the model: scripts/install-deps.sh";
+        }
+    }
+    void TearDown() override { fs::remove_all(m_folder); }
+
+    // Blocks of 100 ms: `tone` seconds of a loud 440 Hz tone or silence.
+    static void feed(RecognizerWorker& worker, double seconds, bool tone)
+    {
+        const int blocks = static_cast<int>(std::lround(seconds * 10));
+        for (int b = 0; b < blocks; ++b) {
+            std::vector<float> samples(1600, 0.0F);
+            if (tone) {
+                for (std::size_t i = 0; i < samples.size(); ++i) {
+                    samples[i] = 0.8F * static_cast<float>(std::sin(
+                                            2 * 3.14159265 * 440 * static_cast<double>(i) / 16000));
+                }
+            }
+            worker.handle(AudioMessage{16000, std::move(samples)});
+        }
+    }
+
+    fs::path m_folder;
+};
+
+TEST_F(GeneratedModel, StreamsWordsWithTimesAcrossAnEndpointAndAReset)
+{
+    auto files = readModelFolder(m_folder);
+    ASSERT_TRUE(files.ok()) << files.error();
+    std::vector<double> times;
+    std::vector<std::string> words;
+    bool ready = false;
+    std::string error;
+    RecognizerWorker worker(sherpaDecoderFactory(), [&](SpeechReply reply) {
+        if (auto* heard = std::get_if<WordsReply>(&reply)) {
+            words.insert(words.end(), heard->words.begin(), heard->words.end());
+            times.insert(times.end(), heard->times.begin(), heard->times.end());
+        } else if (auto* failure = std::get_if<ErrorReply>(&reply)) {
+            error = failure->message;
+        } else {
+            ready = ready || std::holds_alternative<ReadyReply>(reply);
+        }
+    });
+    worker.handle(InitMessage{fs::temp_directory_path().string(), std::move(files).value()});
+    ASSERT_TRUE(ready) << error;
+
+    // Sound from 0.5 to 1.5 s, three seconds of silence (an endpoint after 0.8 s), then sound
+    // again from 4.5 to 5 s: times continue from the utterance's start.
+    feed(worker, 0.5, false);
+    feed(worker, 1.0, true);
+    feed(worker, 3.0, false);
+    feed(worker, 0.5, true);
+    feed(worker, 1.5, false);
+    EXPECT_TRUE(error.empty()) << error;
+    ASSERT_FALSE(words.empty());
+    EXPECT_TRUE(
+        std::all_of(words.begin(), words.end(), [](const auto& w) { return w == "hello"; }));
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+    EXPECT_NEAR(times.front(), 0.5, 0.1);
+    const auto second = std::find_if(times.begin(), times.end(), [](double t) { return t > 2.0; });
+    ASSERT_NE(second, times.end());
+    EXPECT_NEAR(*second, 4.5, 0.15);
+    EXPECT_LT(times.back(), 5.1);
+
+    // After "reset" the clocks start again at 0.
+    times.clear();
+    worker.handle(ResetMessage{});
+    feed(worker, 0.3, true);
+    feed(worker, 1.0, false);
+    ASSERT_FALSE(times.empty());
+    EXPECT_LT(times.front(), 0.3);
+}
+
+TEST_F(GeneratedModel, ADamagedNetworkIsReportedAsAnError)
+{
+    auto read = readModelFolder(m_folder);
+    ASSERT_TRUE(read.ok()) << read.error();
+    std::vector<PackFile> files = std::move(read).value();
+    for (PackFile& file : files) {
+        if (file.name == "encoder.onnx") {
+            file.data.resize(100);
+        }
+    }
+    std::string error;
+    bool ready = false;
+    RecognizerWorker worker(sherpaDecoderFactory(), [&](SpeechReply reply) {
+        if (auto* failure = std::get_if<ErrorReply>(&reply)) {
+            error = failure->message;
+        }
+        ready = ready || std::holds_alternative<ReadyReply>(reply);
+    });
+    worker.handle(InitMessage{fs::temp_directory_path().string(), std::move(files)});
+    EXPECT_FALSE(ready);
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(worker.hasDecoder());
 }
 
 TEST(SherpaEngine, MissingModelFilesAreAnError)
