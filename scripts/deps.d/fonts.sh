@@ -14,24 +14,24 @@ packages=(
 
 mkdir -p "$dest"
 for entry in "${packages[@]}"; do
-    spec=${entry% *}
+    package=${entry% *}
     integrity=${entry#* }
-    name=${spec%@*}
-    stamp="$dest/.$(echo "$spec" | tr '/@' '__')"
+    name=${package%@*}
+    stamp="$dest/.$(echo "$package" | tr '/@' '__')"
     [[ -e "$stamp" ]] && continue
 
     if ! command -v npm >/dev/null; then
-        echo "fonts: npm is needed to fetch $spec" >&2
+        echo "fonts: npm is needed to fetch $package" >&2
         exit 1
     fi
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
-    (cd "$work" && npm pack --silent "$spec" >/dev/null)
+    (cd "$work" && npm pack --silent "$package" >/dev/null)
     tarball=$(ls "$work"/*.tgz)
     # node comes with npm, so the digest needs nothing else installed.
     actual="sha512-$(node -e 'process.stdout.write(require("crypto").createHash("sha512").update(require("fs").readFileSync(process.argv[1])).digest("base64"))' "$tarball")"
     if [[ "$actual" != "$integrity" ]]; then
-        echo "fonts: $spec does not match its pinned integrity" >&2
+        echo "fonts: $package does not match its pinned integrity" >&2
         exit 1
     fi
     tar -xzf "$tarball" -C "$work"
@@ -40,5 +40,5 @@ for entry in "${packages[@]}"; do
     rm -rf "$work"
     trap - EXIT
     touch "$stamp"
-    echo "fonts: unpacked $spec"
+    echo "fonts: unpacked $package"
 done
