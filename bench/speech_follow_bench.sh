@@ -93,12 +93,14 @@ for number, script in enumerate(scripts):
             seen.add(k)
             if k in passed_at:
                 lags.append(passed_at[k] - end)
-        # Ahead: the cursor passes a word the reader has not begun (its previous word's end
-        # is later than the move).
+        # Ahead: the cursor passes a script word the reader has not begun (the end of the
+        # word spoken before it is later than the move).
         starts = [0.0] + ends[:-1]
         for event in events:
             begun = [k for (_, k), s in zip(spoken, starts) if k is not None and s <= event["t"]]
-            if begun and event["cursor"] > max(begun) + 1:
+            # Directions after the last begun word are passed with it, so only words count.
+            last = max(begun) if begun else -1
+            if any(last < k < event["cursor"] for k in script_words):
                 ahead += 1
         r = results.setdefault(kind, {"words": 0, "passed": 0, "lags": [], "ahead": 0,
                                       "rtf": []})

@@ -24,6 +24,11 @@ constexpr double vadPostSpeechSeconds = 0.5;
 constexpr double endAfterWordsSeconds = 0.8;
 constexpr double endWithoutWordsSeconds = 2.4;
 constexpr double longestUtteranceSeconds = 20.0;
+// The script's own language model weighed well above the decoder's default (6.5): on flite
+// readings of the demo scripts this halves the 95th-percentile lag of the cursor without it
+// ever passing a word not yet begun (bench/speech_follow_bench.sh); much higher weights force
+// script words onto fillers and lose words again.
+constexpr const char* languageWeight = "14";
 
 const char* modelFolder()
 {
@@ -44,7 +49,8 @@ public:
         const std::string lm = (folder / "script.lm").string();
         const std::string dict = (folder / "script.dict").string();
         m_config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(),
-                               "-dict", dict.c_str(), "-logfn", "/dev/null", nullptr);
+                               "-dict", dict.c_str(), "-logfn", "/dev/null", "-lw",
+                               languageWeight, nullptr);
         if (!m_config) {
             throw std::runtime_error(speechmessages::engineFailedToStart);
         }
