@@ -29,6 +29,10 @@ constexpr double longestUtteranceSeconds = 20.0;
 // ever passing a word not yet begun (bench/speech_follow_bench.sh); much higher weights force
 // script words onto fillers and lose words again.
 constexpr const char* languageWeight = "14";
+// PocketSphinx 5 aborts the process (an assertion in ngram_search_find_exit) when a partial
+// result is asked for just as its backpointer table is exactly full; it starts at 5000 entries,
+// which a 20 s utterance can fill. Starting large keeps every utterance seen well clear of it.
+constexpr const char* backpointerTableSize = "65536";
 
 const char* modelFolder()
 {
@@ -50,7 +54,7 @@ public:
         const std::string dict = (folder / "script.dict").string();
         m_config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(),
                                "-dict", dict.c_str(), "-logfn", "/dev/null", "-lw",
-                               languageWeight, nullptr);
+                               languageWeight, "-latsize", backpointerTableSize, nullptr);
         if (!m_config) {
             throw std::runtime_error(speechmessages::engineFailedToStart);
         }
