@@ -53,8 +53,8 @@ public:
         const std::string lm = (folder / "script.lm").string();
         const std::string dict = (folder / "script.dict").string();
         m_config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(),
-                               "-dict", dict.c_str(), "-logfn", "/dev/null", "-lw",
-                               languageWeight, "-latsize", backpointerTableSize, nullptr);
+                               "-dict", dict.c_str(), "-logfn", "/dev/null", "-lw", languageWeight,
+                               "-latsize", backpointerTableSize, nullptr);
         if (!m_config) {
             throw std::runtime_error(speechmessages::engineFailedToStart);
         }
