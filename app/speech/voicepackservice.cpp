@@ -11,6 +11,15 @@
 #define TELLWAVE_API_ORIGIN ""
 #endif
 
+#ifdef TELLWAVE_EMBEDDED_VOICE_PACK
+// The pack sits in the static library; naming it keeps the linker from dropping it. (Outside
+// the namespace, as Q_INIT_RESOURCE requires.)
+static void initEmbeddedVoicePack()
+{
+    Q_INIT_RESOURCE(voicepack);
+}
+#endif
+
 namespace tellwave {
 
 VoicePackService::VoicePackService(QString baseUrl, QString cacheDir, QObject* parent)
@@ -19,6 +28,9 @@ VoicePackService::VoicePackService(QString baseUrl, QString cacheDir, QObject* p
     , m_cacheDir(cacheDir.isEmpty() ? defaultCacheDir() : std::move(cacheDir))
 {
     qRegisterMetaType<VoicePackStatus>();
+#ifdef TELLWAVE_EMBEDDED_VOICE_PACK
+    initEmbeddedVoicePack();
+#endif
 }
 
 VoicePackService::~VoicePackService()
