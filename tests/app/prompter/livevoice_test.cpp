@@ -1,6 +1,7 @@
 // The prompter following a voice in real time: a flite reading played into a private PulseAudio
 // daemon's null sink, heard through its remapped monitor as the default microphone by the
 // system engine, moves a live session's cursor.
+#include "../../support/virtualmicrophone.h"
 #include "../store/fakekeyvaluefile.h"
 #include "fakes.h"
 #include "prompter/prompterkeys.h"
@@ -11,19 +12,12 @@
 #include "store/localstore.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <algorithm>
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <thread>
 
 namespace tellwave {
 namespace {
@@ -36,77 +30,23 @@ constexpr const char* kBody = "Upgrade two is a silicone sock for the hot end.\n
 constexpr const char* kReading = "Upgrade two is a silicone sock for the hot end. It keeps the "
                                  "heat in and the plastic off the nozzle.";
 
-bool waitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-pid_t spawn(const std::vector<std::string>& args, const fs::path& log)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        freopen(log.c_str(), "w", stdout);
-        freopen(log.c_str(), "a", stderr);
-        std::vector<char*> argv;
-        for (const std::string& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
+using testing::spawn;
+using testing::waitFor;
+using Microphone = testing::VirtualMicrophone;
 
 class LiveVoice : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_folder = fs::temp_directory_path() / ("tellwave-live-" + std::to_string(getpid()));
-        fs::remove_all(s_folder);
-        fs::create_directories(s_folder);
-        const fs::path socket = s_folder / "native";
-        std::ofstream(s_folder / "default.pa")
-            << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << socket.string()
-            << "\nload-module module-null-sink sink_name=virtmic rate=16000 channels=1"
-            << "\nload-module module-remap-source master=virtmic.monitor source_name=mic"
-            << "\nset-default-source mic\n";
-        // Its own runtime folder and home, so it never meets the machine's own daemon.
-        setenv("XDG_RUNTIME_DIR", s_folder.c_str(), 1);
-        setenv("PULSE_RUNTIME_PATH", s_folder.c_str(), 1);
-        setenv("HOME", s_folder.c_str(), 1);
-        s_daemon = spawn({"pulseaudio", "-n", "--daemonize=no", "--system=false",
-                          "--exit-idle-time=-1", "--disallow-exit", "--disable-shm=yes",
-                          "--use-pid-file=no", "-F", (s_folder / "default.pa").string()},
-                         s_folder / "daemon.log");
-        for (int i = 0; i < 100 && !fs::exists(socket); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        if (fs::exists(socket)) {
-            setenv("PULSE_SERVER", ("unix:" + socket.string()).c_str(), 1);
-        }
+        Microphone::start("tellwave-live");
+        s_folder = Microphone::folder();
     }
 
-    static void TearDownTestSuite()
-    {
-        if (s_daemon > 0) {
-            kill(s_daemon, SIGTERM);
-            waitpid(s_daemon, nullptr, 0);
-        }
-        fs::remove_all(s_folder);
-    }
+    static void TearDownTestSuite() { Microphone::stop(); }
 
     void SetUp() override
     {
-        if (!std::getenv("PULSE_SERVER")) {
+        if (!Microphone::running()) {
             GTEST_SKIP() << "PulseAudio could not run here; the test needs its null sink as a "
                             "virtual microphone";
         }
@@ -120,7 +60,6 @@ protected:
     }
 
     static inline fs::path s_folder;
-    static inline pid_t s_daemon = 0;
 };
 
 TEST_F(LiveVoice, AReadingMovesTheCursorInRealTime)
