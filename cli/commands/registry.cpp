@@ -14,8 +14,8 @@ std::span<const Command> commands()
     static const std::array all = {
         statsCommand(),  tokensCommand(),    excerptCommand(),     plainCommand(),
         formatCommand(), trackCommand(),     followWordsCommand(), healthCommand(),
-        importCommand(), pasteHtmlCommand(), demoCommand(),
-        transcribeCommand(), followCommand(), voicepackCommand(),
+        importCommand(), pasteHtmlCommand(), demoCommand(),        transcribeCommand(),
+        followCommand(), voicepackCommand(),
     };
     return all;
 }

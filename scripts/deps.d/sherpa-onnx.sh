@@ -7,22 +7,22 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 dest="$root/third_party/prebuilt/sherpa-onnx"
-spec="sherpa-onnx-linux-x64@1.13.8"
+package="sherpa-onnx-linux-x64@1.13.8"
 integrity="sha512-6plnhjagsSeTntCgnlag86hWbs/uZE9Crms1LgOb68/1nKsIQjMd+WG519m+aPwT6TrsBOiEMzrx41t8sL5L5g=="
 stamp="$dest/.sherpa-onnx-linux-x64_1.13.8"
 [[ -e "$stamp" ]] && exit 0
 
 if ! command -v npm >/dev/null; then
-    echo "sherpa-onnx: npm is needed to fetch $spec" >&2
+    echo "sherpa-onnx: npm is needed to fetch $package" >&2
     exit 1
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-(cd "$work" && npm pack --silent "$spec" >/dev/null)
+(cd "$work" && npm pack --silent "$package" >/dev/null)
 tarball=$(ls "$work"/*.tgz)
 actual="sha512-$(node -e 'process.stdout.write(require("crypto").createHash("sha512").update(require("fs").readFileSync(process.argv[1])).digest("base64"))' "$tarball")"
 if [[ "$actual" != "$integrity" ]]; then
-    echo "sherpa-onnx: $spec does not match its pinned integrity" >&2
+    echo "sherpa-onnx: $package does not match its pinned integrity" >&2
     exit 1
 fi
 tar -xzf "$tarball" -C "$work"
@@ -30,4 +30,4 @@ rm -rf "$dest"
 mkdir -p "$dest"
 cp "$work"/package/libsherpa-onnx-c-api.so "$work"/package/libonnxruntime.so "$dest/"
 touch "$stamp"
-echo "sherpa-onnx: unpacked $spec"
+echo "sherpa-onnx: unpacked $package"
