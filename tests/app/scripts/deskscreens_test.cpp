@@ -1,3 +1,4 @@
+#include "../../support/quicktexts.h"
 #include "scripts/scriptlibrary.h"
 #include "shell/devpanelmodel.h"
 #include "shell/failurelog.h"
@@ -69,21 +70,7 @@ private:
 
     static QStringList texts(QQuickWindow* window)
     {
-        QStringList found;
-        std::function<void(const QQuickItem*)> visit = [&](const QQuickItem* item) {
-            if (!item->isVisible()) {
-                return;
-            }
-            const QVariant text = item->property("text");
-            if (text.isValid() && !text.toString().isEmpty()) {
-                found << text.toString();
-            }
-            for (const QQuickItem* child : item->childItems()) {
-                visit(child);
-            }
-        };
-        visit(window->contentItem());
-        return found;
+        return tellwave::testing::visibleTexts(window);
     }
 
     // Opens the editor of a new script; the body field has the focus.

@@ -1,3 +1,4 @@
+#include "../../support/quicktexts.h"
 #include "shell/devpanelmodel.h"
 #include "shell/failurelog.h"
 #include "shell/windowcontext.h"
@@ -51,21 +52,7 @@ private:
 
     static QStringList texts(QQuickWindow* window)
     {
-        QStringList found;
-        std::function<void(const QQuickItem*)> visit = [&](const QQuickItem* item) {
-            if (!item->isVisible()) {
-                return;
-            }
-            const QVariant text = item->property("text");
-            if (text.isValid() && !text.toString().isEmpty()) {
-                found << text.toString();
-            }
-            for (const QQuickItem* child : item->childItems()) {
-                visit(child);
-            }
-        };
-        visit(window->contentItem());
-        return found;
+        return tellwave::testing::visibleTexts(window);
     }
 
     void makeManager(bool failFirstScreen = false)
