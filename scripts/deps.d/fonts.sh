@@ -12,6 +12,8 @@ packages=(
     "@expo-google-fonts/bricolage-grotesque@0.4.1 sha512-uijLLg+thOrFgw+gXtYA3dQJTBqqqleabcNFpamaYXqUUcbFe0J18C+4nfL0CyGzSJUicxUBLY4Zv7jdHmTGMA=="
 )
 
+source "$root/scripts/npm-package.sh"
+
 mkdir -p "$dest"
 for entry in "${packages[@]}"; do
     package=${entry% *}
@@ -20,21 +22,9 @@ for entry in "${packages[@]}"; do
     stamp="$dest/.$(echo "$package" | tr '/@' '__')"
     [[ -e "$stamp" ]] && continue
 
-    if ! command -v npm >/dev/null; then
-        echo "fonts: npm is needed to fetch $package" >&2
-        exit 1
-    fi
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
-    (cd "$work" && npm pack --silent "$package" >/dev/null)
-    tarball=$(ls "$work"/*.tgz)
-    # node comes with npm, so the digest needs nothing else installed.
-    actual="sha512-$(node -e 'process.stdout.write(require("crypto").createHash("sha512").update(require("fs").readFileSync(process.argv[1])).digest("base64"))' "$tarball")"
-    if [[ "$actual" != "$integrity" ]]; then
-        echo "fonts: $package does not match its pinned integrity" >&2
-        exit 1
-    fi
-    tar -xzf "$tarball" -C "$work"
+    fetchNpmPackage "$package" "$integrity" "$work"
     find "$work/package" -name '*.ttf' -exec cp {} "$dest/" \;
     cp "$work/package/LICENSE_FONT" "$dest/LICENSE-${name##*/}" 2>/dev/null || true
     rm -rf "$work"

@@ -12,20 +12,10 @@ integrity="sha512-6plnhjagsSeTntCgnlag86hWbs/uZE9Crms1LgOb68/1nKsIQjMd+WG519m+aP
 stamp="$dest/.sherpa-onnx-linux-x64_1.13.8"
 [[ -e "$stamp" ]] && exit 0
 
-if ! command -v npm >/dev/null; then
-    echo "sherpa-onnx: npm is needed to fetch $package" >&2
-    exit 1
-fi
+source "$root/scripts/npm-package.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-(cd "$work" && npm pack --silent "$package" >/dev/null)
-tarball=$(ls "$work"/*.tgz)
-actual="sha512-$(node -e 'process.stdout.write(require("crypto").createHash("sha512").update(require("fs").readFileSync(process.argv[1])).digest("base64"))' "$tarball")"
-if [[ "$actual" != "$integrity" ]]; then
-    echo "sherpa-onnx: $package does not match its pinned integrity" >&2
-    exit 1
-fi
-tar -xzf "$tarball" -C "$work"
+fetchNpmPackage "$package" "$integrity" "$work"
 rm -rf "$dest"
 mkdir -p "$dest"
 cp "$work"/package/libsherpa-onnx-c-api.so "$work"/package/libonnxruntime.so "$dest/"
