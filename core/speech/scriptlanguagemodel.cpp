@@ -88,7 +88,9 @@ ScriptLanguageModel buildScriptLanguageModel(std::string_view body)
 
     std::map<std::string, double> unigramCounts;
     std::map<std::string, std::map<std::string, double>> follows;
+    auto wordPairs = std::make_shared<ScriptWordPairs>();
     std::string previous(sentenceStart);
+    std::string previousWord(sentenceStart);
     double sentences = 1;
     for (const ScriptToken& token : script.tokens) {
         if (token.isDir) {
@@ -100,6 +102,8 @@ ScriptLanguageModel buildScriptLanguageModel(std::string_view body)
         }
         unigramCounts[word] += 1;
         follows[previous][word] += 1;
+        wordPairs->insert(previousWord + " " + word);
+        previousWord = word;
         previous = word;
         if (endsSentence(token.text)) {
             follows[previous][std::string(sentenceEnd)] += 1;
@@ -126,6 +130,7 @@ ScriptLanguageModel buildScriptLanguageModel(std::string_view body)
     unigram[std::string(sentenceEnd)] = (sentences + 1) / total;
 
     ScriptLanguageModel model;
+    model.wordPairs = std::move(wordPairs);
     for (const auto& [word, p] : unigramCounts) {
         model.vocabulary.push_back(word);
     }

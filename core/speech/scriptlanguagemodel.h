@@ -1,5 +1,8 @@
 #pragma once
 
+#include "speech/hypothesisdelivery.h"
+
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +17,9 @@ struct ScriptLanguageModel {
     /// it in the script (0.85 of the mass), and backs off to every word of the vocabulary, so
     /// that skips, restarts and fillers are still heard.
     std::string arpa;
+    /// Each script word and the word after it, sentence ends or not; the first word follows
+    /// "<s>".
+    std::shared_ptr<const ScriptWordPairs> wordPairs;
 };
 
 /// The form a script word is looked up and spoken in: lower case, letters with inner

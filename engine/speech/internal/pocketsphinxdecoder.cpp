@@ -1,4 +1,5 @@
 #include "speech/decoders.h"
+#include "speech/hypothesisdelivery.h"
 #include "speech/internal/pronunciations.h"
 #include "speech/scriptlanguagemodel.h"
 #include "speech/speechtypes.h"
@@ -40,14 +41,10 @@ const char* modelFolder()
     return overridden ? overridden : "/usr/share/pocketsphinx/model/en-us";
 }
 
-struct TimedWord {
-    std::string word;
-    double start = 0;
-};
-
 class PocketSphinxDecoder final : public ISpeechDecoder {
 public:
-    explicit PocketSphinxDecoder(const fs::path& folder)
+    PocketSphinxDecoder(const fs::path& folder, std::shared_ptr<const ScriptWordPairs> wordPairs)
+        : m_delivery(std::move(wordPairs))
     {
         const std::string hmm = std::string(modelFolder()) + "/en-us";
         const std::string lm = (folder / "script.lm").string();
@@ -97,34 +94,26 @@ public:
             m_quietSamples += static_cast<std::int64_t>(pcm.size());
         }
 
-        std::vector<TimedWord> current = hypothesis();
+        std::vector<GuessedWord> guess = hypothesis();
         const double quiet = static_cast<double>(m_quietSamples) / decoderRate +
                              (m_heardSpeech ? vadPostSpeechSeconds : 0);
         const double length = static_cast<double>(m_samples) / decoderRate;
-        const bool hasWords = !current.empty();
+        const bool hasWords = !guess.empty();
         if ((hasWords && quiet >= endAfterWordsSeconds) || quiet >= endWithoutWordsSeconds ||
             length >= longestUtteranceSeconds) {
             ps_end_utt(m_decoder);
             m_inUtterance = false;
-            m_stable = hypothesis();
+            m_delivery.finish(hypothesis());
             m_endpoint = true;
             return;
         }
-
-        // A word is delivered once two consecutive hypotheses agree on it and on all before it.
-        std::size_t agreed = 0;
-        while (agreed < current.size() && agreed < m_previous.size() &&
-               current[agreed].word == m_previous[agreed].word) {
-            ++agreed;
-        }
-        m_stable.assign(current.begin(), current.begin() + static_cast<std::ptrdiff_t>(agreed));
-        m_previous = std::move(current);
+        m_delivery.update(std::move(guess), length);
     }
 
     RecognizerResult result() override
     {
         RecognizerResult out;
-        for (const TimedWord& word : m_stable) {
+        for (const GuessedWord& word : m_delivery.delivered()) {
             out.text += (out.text.empty() ? "" : " ") + word.word;
             out.tokens.push_back("\xE2\x96\x81" + word.word);
             out.timestamps.push_back(static_cast<float>(word.start));
@@ -154,13 +143,12 @@ private:
         m_heardSpeech = false;
         m_samples = 0;
         m_quietSamples = 0;
-        m_previous.clear();
-        m_stable.clear();
+        m_delivery.startUtterance();
     }
 
-    std::vector<TimedWord> hypothesis()
+    std::vector<GuessedWord> hypothesis()
     {
-        std::vector<TimedWord> words;
+        std::vector<GuessedWord> words;
         for (ps_seg_t* seg = ps_seg_iter(m_decoder); seg; seg = ps_seg_next(seg)) {
             std::string word = ps_seg_word(seg);
             if (word.empty() || word.front() == '<' || word.front() == '[' || word == "(NULL)") {
@@ -173,8 +161,10 @@ private:
             int endFrame = 0;
             ps_seg_frames(seg, &startFrame, &endFrame);
             // The decoder numbers frames from its creation, not from the utterance's start.
-            words.push_back({std::move(word),
-                             std::max(0.0, startFrame * frameSeconds - m_utteranceOffsetSeconds)});
+            const auto seconds = [this](int frame) {
+                return std::max(0.0, frame * frameSeconds - m_utteranceOffsetSeconds);
+            };
+            words.push_back({std::move(word), seconds(startFrame), seconds(endFrame + 1)});
         }
         return words;
     }
@@ -225,8 +215,7 @@ private:
     std::int64_t m_quietSamples = 0;
     std::int64_t m_decoderSamples = 0; ///< fed since the decoder was made
     double m_utteranceOffsetSeconds = 0;
-    std::vector<TimedWord> m_previous;
-    std::vector<TimedWord> m_stable;
+    HypothesisDelivery m_delivery;
 };
 
 } // namespace
@@ -259,12 +248,18 @@ RecognizerWorker::DecoderFactory systemDecoderFactory(std::string scriptText)
         const fs::path folder = pattern;
         {
             std::ofstream dict(folder / "script.dict");
-            for (const auto& [word, phones] : pronunciations) {
-                dict << word << ' ' << phones << '\n';
+            for (const auto& [word, variants] : pronunciations) {
+                for (std::size_t n = 0; n < variants.size(); ++n) {
+                    dict << word;
+                    if (n > 0) {
+                        dict << '(' << n + 1 << ')';
+                    }
+                    dict << ' ' << variants[n] << '\n';
+                }
             }
             std::ofstream(folder / "script.lm") << model.arpa;
         }
-        auto decoder = std::make_unique<PocketSphinxDecoder>(folder);
+        auto decoder = std::make_unique<PocketSphinxDecoder>(folder, model.wordPairs);
         std::error_code ec;
         fs::remove_all(folder, ec); // read whole at creation
         return decoder;

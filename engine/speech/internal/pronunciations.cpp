@@ -26,6 +26,17 @@ std::vector<std::string> splitAt(const std::string& text, char mark)
     return parts;
 }
 
+std::string withoutApostrophes(const std::string& word)
+{
+    std::string bare;
+    for (char c : word) {
+        if (c != '\'') {
+            bare += c;
+        }
+    }
+    return bare;
+}
+
 } // namespace
 
 std::string letterToSound(const std::string& word)
@@ -63,25 +74,21 @@ std::string letterToSound(const std::string& word)
     return out;
 }
 
-std::map<std::string, std::string> pronounce(const std::vector<std::string>& words,
-                                             const std::string& dictionaryPath)
+std::map<std::string, std::vector<std::string>> pronounce(const std::vector<std::string>& words,
+                                                          const std::string& dictionaryPath)
 {
     std::set<std::string> wanted;
     for (const std::string& word : words) {
         wanted.insert(word);
         for (const std::string& part : splitAt(word, '-')) {
             wanted.insert(part);
-            std::string bare;
-            for (char c : part) {
-                if (c != '\'') {
-                    bare += c;
-                }
-            }
-            wanted.insert(bare);
+            wanted.insert(withoutApostrophes(part));
         }
     }
 
-    std::map<std::string, std::string> dictionary;
+    // Every pronunciation listed: "read(2)" is the second way of saying "read". Speakers differ,
+    // and a missing variant makes the decoder hear some other script word instead.
+    std::map<std::string, std::vector<std::string>> dictionary;
     std::ifstream in(dictionaryPath);
     std::string line;
     while (std::getline(in, line)) {
@@ -89,27 +96,33 @@ std::map<std::string, std::string> pronounce(const std::vector<std::string>& wor
         if (space == std::string::npos) {
             continue;
         }
-        const std::string key = line.substr(0, space);
-        if (wanted.contains(key)) { // alternates such as "read(2)" are left out
-            dictionary.emplace(key, line.substr(space + 1));
+        std::string key = line.substr(0, space);
+        if (const auto variant = key.find('('); variant != std::string::npos) {
+            key.erase(variant);
+        }
+        if (wanted.contains(key)) {
+            dictionary[key].push_back(line.substr(space + 1));
         }
     }
 
-    std::map<std::string, std::string> out;
+    std::map<std::string, std::vector<std::string>> out;
     for (const std::string& word : words) {
-        std::string phones;
-        for (const std::string& part : splitAt(word, '-')) {
-            std::string bare;
-            for (char c : part) {
-                if (c != '\'') {
-                    bare += c;
-                }
+        const std::vector<std::string> parts = splitAt(word, '-');
+        if (parts.size() == 1) {
+            if (auto found = dictionary.find(word); found != dictionary.end()) {
+                out.emplace(word, found->second);
+                continue;
             }
+        }
+        // Said part by part, each in its usual way.
+        std::string phones;
+        for (const std::string& part : parts) {
+            const std::string bare = withoutApostrophes(part);
             std::string said;
             if (auto found = dictionary.find(part); found != dictionary.end()) {
-                said = found->second;
+                said = found->second.front();
             } else if (auto plain = dictionary.find(bare); plain != dictionary.end()) {
-                said = plain->second;
+                said = plain->second.front();
             } else {
                 said = letterToSound(bare);
             }
@@ -120,7 +133,7 @@ std::map<std::string, std::string> pronounce(const std::vector<std::string>& wor
             phones += (phones.empty() ? "" : " ") + said;
         }
         if (!phones.empty()) {
-            out.emplace(word, phones);
+            out.emplace(word, std::vector<std::string>{phones});
         }
     }
     return out;

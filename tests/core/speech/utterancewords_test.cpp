@@ -83,6 +83,11 @@ TEST(ScriptLanguageModel, ExpectsTheScriptsOrderAndHearsFillers)
     EXPECT_NE(model.arpa.find(" here we\n"), std::string::npos);
     EXPECT_NE(model.arpa.find(" go </s>\n"), std::string::npos);
     EXPECT_NE(model.arpa.find(" <s> i've\n"), std::string::npos);
+    // The pairs run on across sentence ends and directions; hesitations are words of the text.
+    ASSERT_TRUE(model.wordPairs);
+    EXPECT_EQ(*model.wordPairs,
+              (ScriptWordPairs{"<s> so", "so um", "um here", "here we", "we go", "go i've",
+                               "i've got", "got three", "three upgrades"}));
     EXPECT_TRUE(model.arpa.starts_with("\\data\\\nngram 1="));
     EXPECT_TRUE(model.arpa.ends_with("\\end\\\n"));
 }

@@ -1,5 +1,6 @@
 #include "speech/audiofile.h"
 #include "speech/decoders.h"
+#include "speech/internal/pronunciations.h"
 #include "speech/transcription.h"
 #include "text/scripttext.h"
 #include "tracker/voicetracker.h"
@@ -64,6 +65,28 @@ TEST(SystemEngine, FollowsAFliteReadingInOrder)
     EXPECT_TRUE(timesIncrease);
     // Most of the words passed: the cursor is near the end.
     EXPECT_GE(cursor, script.tokens.size() - 4);
+}
+
+// The decoder hears only what the dictionary lets a word sound like: a missing variant makes
+// it hear another script word instead.
+TEST(SystemEngine, PronouncesEveryVariantAndWordsTheDictionaryLacks)
+{
+    if (!systemEngineAvailable()) {
+        GTEST_SKIP() << "PocketSphinx's English model is not installed: scripts/install-deps.sh";
+    }
+    const char* folder = std::getenv("TELLWAVE_POCKETSPHINX_MODEL");
+    const std::string dictionary =
+        std::string(folder ? folder : "/usr/share/pocketsphinx/model/en-us") +
+        "/cmudict-en-us.dict";
+    const auto said = pronounce({"surprised", "re-print", "tellwaveish"}, dictionary);
+    ASSERT_EQ(said.count("surprised"), 1U);
+    EXPECT_EQ(said.at("surprised"),
+              (std::vector<std::string>{"S ER P R AY Z D", "S AH P R AY Z D"}));
+    ASSERT_EQ(said.count("re-print"), 1U);
+    EXPECT_EQ(said.at("re-print").size(), 1U);
+    EXPECT_TRUE(said.at("re-print").front().ends_with("P R IH N T"));
+    ASSERT_EQ(said.count("tellwaveish"), 1U);
+    EXPECT_FALSE(said.at("tellwaveish").front().empty());
 }
 
 // Words after an utterance's end carry times in the audio, not counted twice: the decoder

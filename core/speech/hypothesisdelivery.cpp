@@ -1,0 +1,83 @@
+#include "speech/hypothesisdelivery.h"
+
+#include "tracker/wordnormalization.h"
+
+#include <algorithm>
+
+namespace tellwave {
+
+namespace {
+
+// A revised guess can move a delivered word's end by a frame or two.
+constexpr double boundarySlackSeconds = 0.03;
+
+} // namespace
+
+HypothesisDelivery::HypothesisDelivery(std::shared_ptr<const ScriptWordPairs> pairs)
+    : m_pairs(std::move(pairs))
+{}
+
+void HypothesisDelivery::update(std::vector<GuessedWord> guess, double now)
+{
+    std::size_t agreed = 0;
+    while (agreed < guess.size() && agreed < m_previous.size() &&
+           guess[agreed].word == m_previous[agreed].word) {
+        ++agreed;
+    }
+    for (std::size_t i = firstUndelivered(guess); i < agreed; ++i) {
+        if (!followsInScript(guess[i].word) && guess[i].end > now - holdSeconds) {
+            break;
+        }
+        deliver(guess[i]);
+    }
+    m_previous = std::move(guess);
+}
+
+void HypothesisDelivery::finish(const std::vector<GuessedWord>& guess)
+{
+    for (std::size_t i = firstUndelivered(guess); i < guess.size(); ++i) {
+        deliver(guess[i]);
+    }
+    m_previous.clear();
+}
+
+void HypothesisDelivery::startUtterance()
+{
+    m_previous.clear();
+    m_delivered.clear();
+}
+
+std::size_t HypothesisDelivery::firstUndelivered(std::span<const GuessedWord> guess) const
+{
+    if (m_delivered.empty()) {
+        return 0;
+    }
+    const bool extendsDelivered =
+        guess.size() >= m_delivered.size() &&
+        std::equal(m_delivered.begin(), m_delivered.end(), guess.begin(),
+                   [](const GuessedWord& a, const GuessedWord& b) { return a.word == b.word; });
+    if (extendsDelivered) {
+        return m_delivered.size();
+    }
+    // The guess revised words already delivered: what it puts after them in time is new.
+    const double after = m_delivered.back().end - boundarySlackSeconds;
+    const auto next = std::find_if(guess.begin(), guess.end(),
+                                   [after](const GuessedWord& w) { return w.start >= after; });
+    return static_cast<std::size_t>(next - guess.begin());
+}
+
+bool HypothesisDelivery::followsInScript(const std::string& word)
+{
+    m_pair.assign(m_lastWord).append(" ").append(word);
+    return m_pairs && m_pairs->contains(m_pair);
+}
+
+void HypothesisDelivery::deliver(const GuessedWord& word)
+{
+    m_delivered.push_back(word);
+    if (!isHesitationWord(word.word)) {
+        m_lastWord = word.word;
+    }
+}
+
+} // namespace tellwave

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tellwave {
+
+/// A word of a decoder's best guess, with its start and end in seconds from the utterance's
+/// start.
+struct GuessedWord {
+    std::string word;
+    double start = 0;
+    double end = 0;
+
+    bool operator==(const GuessedWord&) const = default;
+};
+
+/// Consecutive words of a script (across sentence ends) as the decoder spells them, each pair
+/// as "first second"; "<s> word" for the word a reading starts with.
+using ScriptWordPairs = std::set<std::string, std::less<>>;
+
+/// Chooses which words of a decoder's best guess to hand on while the utterance goes on. The
+/// guess is revised at almost every block, and a word handed on can't be taken back, so a word
+/// waits until two consecutive guesses agree on it and on every word before it. A word the
+/// script doesn't lead to from the last word handed on is more often a mishearing that the
+/// next guesses correct, so it also waits until the guess has run `holdSeconds` past its end.
+/// The delivered words only grow; at the utterance's end the final guess supplies the rest.
+class HypothesisDelivery {
+public:
+    static constexpr double holdSeconds = 0.5;
+
+    explicit HypothesisDelivery(std::shared_ptr<const ScriptWordPairs> pairs);
+
+    /// The decoder's guess after a block, `now` seconds into the utterance.
+    void update(std::vector<GuessedWord> guess, double now);
+    /// The decoder's final guess for the utterance: every word past those delivered is.
+    void finish(const std::vector<GuessedWord>& guess);
+    /// A new utterance; the last word delivered stays the context of the next.
+    void startUtterance();
+
+    /// The words handed on in this utterance, oldest first.
+    [[nodiscard]] const std::vector<GuessedWord>& delivered() const { return m_delivered; }
+
+private:
+    [[nodiscard]] std::size_t firstUndelivered(std::span<const GuessedWord> guess) const;
+    [[nodiscard]] bool followsInScript(const std::string& word);
+    void deliver(const GuessedWord& word);
+
+    std::shared_ptr<const ScriptWordPairs> m_pairs;
+    std::vector<GuessedWord> m_previous;
+    std::vector<GuessedWord> m_delivered;
+    std::string m_lastWord = "<s>"; ///< the last non-hesitation word delivered, in any utterance
+    std::string m_pair;             ///< scratch for lookups
+};
+
+} // namespace tellwave

@@ -1,0 +1,94 @@
+#include "speech/hypothesisdelivery.h"
+
+#include <gtest/gtest.h>
+
+namespace tellwave {
+namespace {
+
+// "now it stays level for weeks", as a decoder would guess it over time.
+std::shared_ptr<const ScriptWordPairs> pairs()
+{
+    return std::make_shared<ScriptWordPairs>(
+        ScriptWordPairs{"<s> now", "now it", "it stays", "stays level", "level for", "for weeks"});
+}
+
+std::vector<std::string> words(const HypothesisDelivery& delivery)
+{
+    std::vector<std::string> out;
+    for (const GuessedWord& word : delivery.delivered()) {
+        out.push_back(word.word);
+    }
+    return out;
+}
+
+using Words = std::vector<std::string>;
+
+TEST(HypothesisDelivery, ScriptOrderWordsGoOnceTwoGuessesAgree)
+{
+    HypothesisDelivery delivery(pairs());
+    delivery.finish({{"now", 0.0, 0.3}});
+    delivery.startUtterance();
+
+    delivery.update({{"it", 0.0, 0.2}}, 0.2);
+    EXPECT_EQ(words(delivery), Words{});
+    delivery.update({{"it", 0.0, 0.2}, {"stays", 0.2, 0.5}}, 0.5);
+    EXPECT_EQ(words(delivery), Words{"it"}) << "\"now\" stays the context across utterances";
+    delivery.update({{"it", 0.0, 0.2}, {"stays", 0.2, 0.6}}, 0.6);
+    EXPECT_EQ(words(delivery), (Words{"it", "stays"}));
+}
+
+TEST(HypothesisDelivery, AWordOutOfScriptOrderWaitsAndHoldsBackTheWordsAfterIt)
+{
+    HypothesisDelivery delivery(pairs());
+    const std::vector<GuessedWord> guess = {{"now", 0.0, 0.3}, {"weeks", 0.3, 0.7}};
+    delivery.update(guess, 0.7);
+    delivery.update(guess, 0.8);
+    EXPECT_EQ(words(delivery), Words{"now"});
+
+    // Still guessed, and the guess has run on past its end by the hold.
+    std::vector<GuessedWord> later = guess;
+    later.push_back({"it", 0.7, 0.9});
+    delivery.update(later, 0.9);
+    EXPECT_EQ(words(delivery), Words{"now"}) << "\"it\" must not overtake \"weeks\"";
+    delivery.update(later, 0.7 + HypothesisDelivery::holdSeconds);
+    EXPECT_EQ(words(delivery), (Words{"now", "weeks"}));
+}
+
+TEST(HypothesisDelivery, ARevisedGuessAddsOnlyWhatComesAfterTheDeliveredWords)
+{
+    HypothesisDelivery delivery(pairs());
+    const std::vector<GuessedWord> first = {{"now", 0.0, 0.3}, {"it", 0.3, 0.5}};
+    delivery.update(first, 0.5);
+    delivery.update(first, 0.6);
+    ASSERT_EQ(words(delivery), (Words{"now", "it"}));
+
+    // The decoder changes its mind about "it" (now two words) and goes on.
+    const std::vector<GuessedWord> revised = {
+        {"now", 0.0, 0.3}, {"in", 0.3, 0.4}, {"a", 0.4, 0.5}, {"stays", 0.5, 0.8}};
+    delivery.update(revised, 0.8);
+    delivery.update(revised, 0.9);
+    EXPECT_EQ(words(delivery), (Words{"now", "it", "stays"}));
+
+    // The final guess of the utterance supplies the rest, aligned the same way.
+    delivery.finish({{"now", 0.0, 0.3},
+                     {"it", 0.3, 0.5},
+                     {"stays", 0.5, 0.8},
+                     {"level", 0.8, 1.1},
+                     {"for", 1.1, 1.2}});
+    EXPECT_EQ(words(delivery), (Words{"now", "it", "stays", "level", "for"}));
+}
+
+TEST(HypothesisDelivery, HesitationsDoNotBreakTheScriptOrder)
+{
+    HypothesisDelivery delivery(pairs());
+    const std::vector<GuessedWord> guess = {{"now", 0.0, 0.3}, {"um", 0.3, 0.6}, {"it", 0.6, 0.8}};
+    delivery.update({guess[0]}, 0.3);
+    delivery.update({guess[0]}, 0.4);
+    delivery.update(guess, 0.8);
+    delivery.update(guess, 0.6 + HypothesisDelivery::holdSeconds);
+    // "um" is out of order and waits out its hold; "it" then follows "now" and goes with it.
+    EXPECT_EQ(words(delivery), (Words{"now", "um", "it"}));
+}
+
+} // namespace
+} // namespace tellwave
