@@ -2,7 +2,9 @@
 
 #include "speech/speechtypes.h"
 
+#include <algorithm>
 #include <exception>
+#include <span>
 
 namespace tellwave {
 
@@ -47,16 +49,25 @@ void RecognizerWorker::audio(AudioMessage& audio)
         return;
     }
     m_lastRate = audio.sampleRate;
-    m_decoder->accept(audio.sampleRate, audio.samples);
-    m_utterance.addSamples(static_cast<std::int64_t>(audio.samples.size()));
+    // Endpoints are looked for between blocks, so a long message is taken a tenth of a second
+    // at a time: an utterance then never runs far past the longest the decoders allow.
+    const std::size_t block =
+        std::max<std::size_t>(1, static_cast<std::size_t>(audio.sampleRate) / 10);
+    const std::span<const float> samples = audio.samples;
+    for (std::size_t at = 0; at < samples.size(); at += block) {
+        const std::span<const float> part =
+            samples.subspan(at, std::min(block, samples.size() - at));
+        m_decoder->accept(audio.sampleRate, part);
+        m_utterance.addSamples(static_cast<std::int64_t>(part.size()));
 
-    if (auto heard = m_utterance.take(m_decoder->result(), audio.sampleRate)) {
-        m_sink(WordsReply{std::move(heard->words), std::move(heard->times),
-                          static_cast<double>(m_utterance.totalSamples()) / audio.sampleRate});
-    }
-    if (m_decoder->isEndpoint()) {
-        m_decoder->resetStream();
-        m_utterance.endpoint();
+        if (auto heard = m_utterance.take(m_decoder->result(), audio.sampleRate)) {
+            m_sink(WordsReply{std::move(heard->words), std::move(heard->times),
+                              static_cast<double>(m_utterance.totalSamples()) / audio.sampleRate});
+        }
+        if (m_decoder->isEndpoint()) {
+            m_decoder->resetStream();
+            m_utterance.endpoint();
+        }
     }
 }
 

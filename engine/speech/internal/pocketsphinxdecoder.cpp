@@ -30,9 +30,11 @@ constexpr double longestUtteranceSeconds = 20.0;
 // ever passing a word not yet begun (bench/speech_follow_bench.sh); much higher weights force
 // script words onto fillers and lose words again.
 constexpr const char* languageWeight = "14";
-// PocketSphinx 5 aborts the process (an assertion in ngram_search_find_exit) when a partial
-// result is asked for just as its backpointer table is exactly full; it starts at 5000 entries,
-// which a 20 s utterance can fill. Starting large keeps every utterance seen well clear of it.
+// PocketSphinx 5 aborts the process (an assertion in ngram_search_find_exit) when a result is
+// asked for just as its backpointer table is exactly full and the last frame added no entry. It
+// starts at 5000 entries, which a 20 s utterance can fill. Utterances end at 20 s (the worker
+// hands over at most 0.1 s at a time), and the fullest seen took 16,000 entries: three voices
+// at once against a 3,000-word script. Clean readings take 6,000-8,000.
 constexpr const char* backpointerTableSize = "65536";
 
 const char* modelFolder()
