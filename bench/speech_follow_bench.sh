@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
-# Follows synthetic readings of the six demo scripts with the system engine and reports, per
+# Follows synthetic readings of the six demo scripts with a speech engine and reports, per
 # kind of reading: the share of script words the cursor passed, the lag between a word's end in
 # the audio and the cursor passing it (median and 95th percentile), how often the cursor ran
 # ahead of the reader, and the real-time factor. Times are audio times (tellwave-cli follow
 # feeds 100 ms blocks and stamps each cursor move with the audio fed so far), so the figures do
 # not depend on the machine.
 #
-#   bench/speech_follow_bench.sh [BUILD_DIR]      (default: build)
+#   bench/speech_follow_bench.sh [BUILD_DIR [FOLLOW_OPTIONS…]]
+#
+# BUILD_DIR defaults to build, FOLLOW_OPTIONS to "--engine system"; "--engine sherpa --pack DIR"
+# measures a voice pack instead.
 #
 # Needs flite, sox and python3; the build's bench/flite_timings speaks with flite's slt voice
 # and reports every word's end.
 set -euo pipefail
 BUILD=${1:-build}
+shift || true
+ENGINE_OPTIONS=${*:---engine system}
 CLI=$BUILD/bin/tellwave-cli
 TIMINGS=$BUILD/bench/flite_timings
 for tool in "$CLI" "$TIMINGS"; do
@@ -22,14 +27,18 @@ WORK=$(mktemp -d /tmp/tellwave-follow-bench.XXXXXX)
 trap 'rm -rf "$WORK"' EXIT
 
 "$CLI" demo > "$WORK/demo.json"
-CLI="$CLI" TIMINGS="$TIMINGS" WORK="$WORK" python3 - <<'PY'
+CLI="$CLI" TIMINGS="$TIMINGS" WORK="$WORK" ENGINE_OPTIONS="$ENGINE_OPTIONS" python3 - <<'PY'
 import json, os, random, statistics, subprocess
 
 cli, timings, work = os.environ["CLI"], os.environ["TIMINGS"], os.environ["WORK"]
+engine_options = os.environ["ENGINE_OPTIONS"].split()
 scripts = json.load(open(f"{work}/demo.json"))
 
-def run(*args, **kw):
-    return subprocess.run(args, check=True, capture_output=True, text=True, **kw).stdout
+def run(*args):
+    done = subprocess.run(args, capture_output=True, text=True)
+    if done.returncode != 0:
+        raise SystemExit(f"{args[0]} {args[1]} failed: {done.stderr.strip()}")
+    return done.stdout
 
 def readings(tokens):
     """Each kind of reading as a list of (spoken word, script token index or None)."""
@@ -77,7 +86,7 @@ for number, script in enumerate(scripts):
             subprocess.run(["sox", "-m", wav, noise, mixed], check=True)
             wav = mixed
         out = json.loads(run(cli, "follow", "--script", body_file, "--audio", wav,
-                             "--engine", "system"))
+                             *engine_options))
         events = out["events"]
 
         passed_at = {}  # token → audio time the cursor first passed it

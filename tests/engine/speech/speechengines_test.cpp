@@ -4,6 +4,7 @@
 #include "speech/transcription.h"
 #include "text/scripttext.h"
 #include "tracker/voicetracker.h"
+#include "voicepack/voicepackstore.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -23,7 +24,8 @@ constexpr const char* sampleScript =
     "changed every print I make.\n\nUpgrade two is a silicone sock for the hot end. It keeps "
     "the heat in and the plastic off.";
 
-TEST(SystemEngine, FollowsAFliteReadingInOrder)
+// flite's slt voice reading the sample script (without its direction).
+Result<AudioClip> spokenSample()
 {
     const fs::path wav =
         fs::temp_directory_path() / ("tellwave-flite-" + std::to_string(getpid()) + ".wav");
@@ -33,11 +35,21 @@ TEST(SystemEngine, FollowsAFliteReadingInOrder)
            "every print I make. Upgrade two is a silicone sock for the hot end. It "
            "keeps the heat in and the plastic off.";
     const std::string command = "flite -voice slt -f " + text.string() + " -o " + wav.string();
-    ASSERT_EQ(std::system(command.c_str()), 0) << "flite is needed: scripts/install-deps.sh";
-
+    if (std::system(command.c_str()) != 0) {
+        return Result<AudioClip>::failure("flite is needed: scripts/install-deps.sh");
+    }
     auto clip = readAudioFile(wav);
     fs::remove(wav);
     fs::remove(text);
+    return clip;
+}
+
+// An engine's words fed to the voice tracker: the cursor never goes back, word times never go
+// back by more than a word, and the cursor ends near the script's end.
+void expectFollowsTheSample(const RecognizerWorker::DecoderFactory& factory,
+                            std::vector<PackFile> files)
+{
+    auto clip = spokenSample();
     ASSERT_TRUE(clip.ok()) << clip.error();
     EXPECT_EQ(clip.value().sampleRate, 16000);
 
@@ -47,24 +59,41 @@ TEST(SystemEngine, FollowsAFliteReadingInOrder)
     bool wentBack = false;
     double lastTime = -1;
     bool timesIncrease = true;
-    auto transcript = transcribeAudio(systemDecoderFactory(sampleScript), {}, clip.value(),
-                                      [&](const std::vector<TimedWord>& words, double) {
-                                          std::vector<std::string> batch;
-                                          for (const TimedWord& word : words) {
-                                              batch.push_back(word.w);
-                                              timesIncrease =
-                                                  timesIncrease && word.t >= lastTime - 0.5;
-                                              lastTime = word.t;
-                                          }
-                                          const std::size_t moved = tracker.feed(batch);
-                                          wentBack = wentBack || moved < cursor;
-                                          cursor = moved;
-                                      });
+    auto transcript = transcribeAudio(
+        factory, std::move(files), clip.value(), [&](const std::vector<TimedWord>& words, double) {
+            std::vector<std::string> batch;
+            for (const TimedWord& word : words) {
+                batch.push_back(word.w);
+                timesIncrease = timesIncrease && word.t >= lastTime - 0.5;
+                lastTime = word.t;
+            }
+            const std::size_t moved = tracker.feed(batch);
+            wentBack = wentBack || moved < cursor;
+            cursor = moved;
+        });
     ASSERT_TRUE(transcript.ok()) << transcript.error();
     EXPECT_FALSE(wentBack);
     EXPECT_TRUE(timesIncrease);
-    // Most of the words passed: the cursor is near the end.
     EXPECT_GE(cursor, script.tokens.size() - 4);
+}
+
+TEST(SystemEngine, FollowsAFliteReadingInOrder)
+{
+    expectFollowsTheSample(systemDecoderFactory(sampleScript), {});
+}
+
+// The real voice pack, when one is installed here or TELLWAVE_TEST_VOICE_PACK names its folder.
+TEST(VoicePackEngine, FollowsAFliteReadingInOrder)
+{
+    const char* folder = std::getenv("TELLWAVE_TEST_VOICE_PACK");
+    auto pack = folder ? readModelFolder(folder)
+                       : VoicePackStore(VoicePackStore::defaultCacheDir(), nullptr).read();
+    if (!pack.ok()) {
+        GTEST_SKIP() << "No voice pack here (" << pack.error()
+                     << "): tellwave-cli voicepack install --from URL|DIR, or set "
+                        "TELLWAVE_TEST_VOICE_PACK=DIR";
+    }
+    expectFollowsTheSample(sherpaDecoderFactory(), std::move(pack).value());
 }
 
 // The decoder hears only what the dictionary lets a word sound like: a missing variant makes
