@@ -102,7 +102,8 @@ ScriptLanguageModel buildScriptLanguageModel(std::string_view body)
         }
         unigramCounts[word] += 1;
         follows[previous][word] += 1;
-        wordPairs->insert(previousWord + " " + word);
+        previousWord.append(" ").append(word);
+        wordPairs->insert(previousWord);
         previousWord = word;
         previous = word;
         if (endsSentence(token.text)) {

@@ -49,7 +49,7 @@ TEST(HypothesisDelivery, AWordOutOfScriptOrderWaitsAndHoldsBackTheWordsAfterIt)
     std::vector<GuessedWord> later = guess;
     later.push_back({"it", 0.7, 0.9});
     delivery.update(later, 0.9);
-    EXPECT_EQ(words(delivery), Words{"now"}) << "\"it\" must not overtake \"weeks\"";
+    EXPECT_EQ(words(delivery), Words{"now"}) << "it must not overtake weeks";
     delivery.update(later, 0.7 + HypothesisDelivery::holdSeconds);
     EXPECT_EQ(words(delivery), (Words{"now", "weeks"}));
 }
