@@ -10,8 +10,9 @@
 namespace tellwave {
 
 /// The voice pack's streaming transducer through sherpa-onnx. "init" writes the pack's files
-/// into a private folder under `engineBase` (the system's temporary folder when empty) and
-/// makes the recogniser with the fixed configuration.
+/// into a private folder under `engineBase` (the system's temporary folder when empty), makes
+/// the recogniser with the fixed configuration and removes the folder again: the recogniser
+/// has read the files by then. Every "init" therefore carries all four files.
 [[nodiscard]] RecognizerWorker::DecoderFactory sherpaDecoderFactory();
 
 /// PocketSphinx with a bigram language model of `scriptText`'s words; "init" needs no files.

@@ -127,19 +127,35 @@ private:
     const SherpaOnnxOnlineStream* m_stream = nullptr;
 };
 
-// The files live as long as the process: sherpa-onnx reads them at creation only, and a later
-// "init" replaces them.
-fs::path privateFolder(const std::string& engineBase)
-{
-    const fs::path base = engineBase.empty() ? fs::temp_directory_path() : fs::path(engineBase);
-    std::error_code ec;
-    fs::create_directories(base, ec);
-    std::string pattern = (base / "tellwave-recognizer-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        throw std::runtime_error(speechmessages::engineFailedToStart);
+// The model files are only read while the recogniser is created, so each "init" writes them
+// into a folder of its own that goes as soon as the recogniser exists (or failed to): no run
+// leaves a copy of the model behind.
+class PrivateFolder {
+public:
+    explicit PrivateFolder(const std::string& engineBase)
+    {
+        const fs::path base = engineBase.empty() ? fs::temp_directory_path() : fs::path(engineBase);
+        std::error_code ec;
+        fs::create_directories(base, ec);
+        std::string pattern = (base / "tellwave-recognizer-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            throw std::runtime_error(speechmessages::engineFailedToStart);
+        }
+        m_path = pattern;
     }
-    return pattern;
-}
+    ~PrivateFolder()
+    {
+        std::error_code ec;
+        fs::remove_all(m_path, ec);
+    }
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+
+    [[nodiscard]] const fs::path& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
 
 void writeFile(const fs::path& path, const std::vector<std::uint8_t>& data)
 {
@@ -148,6 +164,7 @@ void writeFile(const fs::path& path, const std::vector<std::uint8_t>& data)
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data.data()),
               static_cast<std::streamsize>(data.size()));
+    out.close(); // the last block reaches the disk only here: a full disk must not pass
     if (!out) {
         throw std::runtime_error("Couldn’t write " + path.filename().string() +
                                  " for the speech engine.");
@@ -158,26 +175,23 @@ void writeFile(const fs::path& path, const std::vector<std::uint8_t>& data)
 
 RecognizerWorker::DecoderFactory sherpaDecoderFactory()
 {
-    auto folder = std::make_shared<fs::path>();
-    return [folder](InitMessage& init) -> std::unique_ptr<ISpeechDecoder> {
-        if (folder->empty()) {
-            *folder = privateFolder(init.engineBase);
-        }
+    return [](InitMessage& init) -> std::unique_ptr<ISpeechDecoder> {
+        const PrivateFolder folder(init.engineBase);
         for (const PackFile& file : init.files) {
             // Only plain names: a pack's manifest must not write outside the folder.
             if (file.name.empty() || file.name.find('/') != std::string::npos || file.name == "." ||
                 file.name == "..") {
                 throw std::runtime_error("The voice pack names a file the engine can’t use.");
             }
-            writeFile(*folder / file.name, file.data);
+            writeFile(folder.path() / file.name, file.data);
         }
         for (const char* name : modelFiles) {
             std::error_code ec;
-            if (fs::file_size(*folder / name, ec) == 0 || ec) {
+            if (fs::file_size(folder.path() / name, ec) == 0 || ec) {
                 throw std::runtime_error(std::string("The speech engine is missing ") + name + ".");
             }
         }
-        return std::make_unique<SherpaDecoder>(*folder);
+        return std::make_unique<SherpaDecoder>(folder.path());
     };
 }
 

@@ -201,8 +201,11 @@ TEST_F(GeneratedModel, StreamsWordsWithTimesAcrossAnEndpointAndAReset)
             ready = ready || std::holds_alternative<ReadyReply>(reply);
         }
     });
-    worker.handle(InitMessage{fs::temp_directory_path().string(), std::move(files).value()});
+    const fs::path engineBase = m_folder / "engine";
+    worker.handle(InitMessage{engineBase.string(), std::move(files).value()});
     ASSERT_TRUE(ready) << error;
+    // The recogniser has read the model: its copy of the files is gone already.
+    EXPECT_TRUE(fs::is_empty(engineBase));
 
     // Sound from 0.5 to 1.5 s, three seconds of silence (an endpoint after 0.8 s), then sound
     // again from 4.5 to 5 s: times continue from the utterance's start.
@@ -249,10 +252,12 @@ TEST_F(GeneratedModel, ADamagedNetworkIsReportedAsAnError)
         }
         ready = ready || std::holds_alternative<ReadyReply>(reply);
     });
-    worker.handle(InitMessage{fs::temp_directory_path().string(), std::move(files)});
+    const fs::path engineBase = m_folder / "engine";
+    worker.handle(InitMessage{engineBase.string(), std::move(files)});
     EXPECT_FALSE(ready);
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(worker.hasDecoder());
+    EXPECT_TRUE(fs::is_empty(engineBase));
 }
 
 TEST(SherpaEngine, MissingModelFilesAreAnError)
