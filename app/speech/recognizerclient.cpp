@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QPointer>
+#include <QTimer>
 
 #include <vector>
 
@@ -71,33 +72,6 @@ void RecognizerClient::start(const SpeechEngineOptions& options, QObject* contex
         shared.waiting.emplace_back(context, std::move(ready));
     }
 
-    RecognizerClient* raw = client.get();
-    auto factory =
-        system ? systemDecoderFactory(options.scriptText.toStdString()) : withPack(options.packDir);
-    raw->m_thread =
-        std::make_unique<RecognizerThread>(std::move(factory), [raw](SpeechReply reply) {
-            QMetaObject::invokeMethod(
-                raw,
-                [raw, reply = std::move(reply)]() mutable {
-                    if (std::holds_alternative<ReadyReply>(reply)) {
-                        emit raw->ready();
-                    } else if (auto* words = std::get_if<WordsReply>(&reply)) {
-                        QStringList list;
-                        for (const std::string& word : words->words) {
-                            list.append(QString::fromStdString(word));
-                        }
-                        emit raw->words(list,
-                                        QList<double>(words->times.begin(), words->times.end()),
-                                        words->audioSeconds);
-                    } else if (auto* error = std::get_if<ErrorReply>(&reply)) {
-                        emit raw->failed(QString::fromStdString(error->message));
-                    } else {
-                        emit raw->pong();
-                    }
-                },
-                Qt::QueuedConnection);
-        });
-
     // The first answer to "init" settles the start.
     auto settled = std::make_shared<bool>(false);
     auto holder = std::make_shared<std::shared_ptr<RecognizerClient>>(client);
@@ -129,10 +103,45 @@ void RecognizerClient::start(const SpeechEngineOptions& options, QObject* contex
             }
         }
     };
+    RecognizerClient* raw = client.get();
     connect(raw, &RecognizerClient::ready, raw, [finish] { finish({}); });
     connect(raw, &RecognizerClient::failed, raw, [finish](const QString& message) {
         finish(message.isEmpty() ? QString(speechmessages::engineFailedToStart) : message);
     });
+    auto factory =
+        system ? systemDecoderFactory(options.scriptText.toStdString()) : withPack(options.packDir);
+    try {
+        raw->m_thread =
+            std::make_unique<RecognizerThread>(std::move(factory), [raw](SpeechReply reply) {
+                QMetaObject::invokeMethod(
+                    raw,
+                    [raw, reply = std::move(reply)]() mutable {
+                        if (std::holds_alternative<ReadyReply>(reply)) {
+                            emit raw->ready();
+                        } else if (auto* words = std::get_if<WordsReply>(&reply)) {
+                            QStringList list;
+                            for (const std::string& word : words->words) {
+                                list.append(QString::fromStdString(word));
+                            }
+                            emit raw->words(list,
+                                            QList<double>(words->times.begin(), words->times.end()),
+                                            words->audioSeconds);
+                        } else if (auto* error = std::get_if<ErrorReply>(&reply)) {
+                            emit raw->failed(QString::fromStdString(error->message));
+                        } else {
+                            emit raw->pong();
+                        }
+                    },
+                    Qt::QueuedConnection);
+            });
+    } catch (const std::exception& e) {
+        // No thread to run the engine on: the start fails, after the caller has returned.
+        const QString message = e.what();
+        QTimer::singleShot(0, [finish, message] {
+            finish(message.isEmpty() ? QString(speechmessages::engineFailedToLoad) : message);
+        });
+        return;
+    }
     raw->post(InitMessage{QDir::tempPath().toStdString(), {}});
 }
 
