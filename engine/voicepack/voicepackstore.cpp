@@ -5,7 +5,9 @@
 #include <openssl/evp.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -59,12 +61,15 @@ bool readWhole(const fs::path& path, std::string& out)
     return true;
 }
 
-// Written beside the entry and renamed over it, so an entry is either whole or absent.
+// Written beside the entry and renamed over it, so an entry is either whole or absent. The
+// temporary name is unique to this write: two windows of one program may store the same part.
 bool writeEntry(const fs::path& path, const void* data, std::size_t size)
 {
+    static std::atomic<unsigned> writes{0};
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
-    const fs::path temporary = path.string() + ".tmp-" + std::to_string(getpid());
+    const fs::path temporary = path.string() + ".tmp-" + std::to_string(getpid()) + "-" +
+                               std::to_string(writes.fetch_add(1));
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -260,8 +265,19 @@ Result<VoicePackManifest> VoicePackStore::download(const Publish& publish)
 
 VoicePackStatus VoicePackStore::remove()
 {
+    // Everything the cache holds is in the pack's folder; deleting that, then the folders above
+    // it up to the cache only when empty, keeps a mistyped --cache from taking other files.
     std::error_code ec;
-    fs::remove_all(m_cacheDir, ec);
+    const fs::path pack = entryPath("x").parent_path();
+    fs::remove_all(pack, ec);
+    // "voice" and "packs", then the cache; each goes only when empty.
+    const auto above = std::count(voicePackBasePath.begin(), voicePackBasePath.end(), '/') - 2;
+    fs::path folder = pack;
+    for (std::ptrdiff_t level = 0; level < above; ++level) {
+        folder = folder.parent_path();
+        fs::remove(folder, ec);
+    }
+    fs::remove(m_cacheDir, ec);
     return check();
 }
 

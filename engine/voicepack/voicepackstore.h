@@ -33,7 +33,8 @@ public:
     /// marker last. Publishes "downloading" per received block, then "installed" or "error".
     [[nodiscard]] Result<VoicePackManifest> download(const Publish& publish);
 
-    /// Deletes the whole cache, then checks again.
+    /// Deletes everything the cache holds (the folder too, when nothing else is in it), then
+    /// checks again.
     [[nodiscard]] VoicePackStatus remove();
 
     /// The pack's files joined from their parts, in manifest order; digests are not checked.

@@ -194,6 +194,58 @@ TEST_F(VoicePackStoreTest, DamagedPartDeletesThatFilesPartsOnly)
     EXPECT_FALSE(fs::exists(stored / "installed"));
 }
 
+// A cached part damaged on disk: only that file's parts go, the next download fetches only them.
+TEST_F(VoicePackStoreTest, DamagedFileIsFetchedAgainAndTheOthersKept)
+{
+    VoicePackStore pack = store();
+    ASSERT_TRUE(pack.download([](const VoicePackStatus&) {}).ok());
+    const fs::path stored = m_cache / "voice/packs/en-kroko-2025-08-06";
+    fs::remove(stored / "installed");
+    std::string part = m_encoder.substr(1000, 1000);
+    part[10] ^= 1;
+    writeFile(stored / "encoder.onnx.001", part);
+
+    EXPECT_EQ(pack.download([](const VoicePackStatus&) {}).error(),
+              "The download was damaged. Please try again.");
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FALSE(fs::exists(stored / ("encoder.onnx.00" + std::to_string(i))));
+    }
+    EXPECT_TRUE(fs::exists(stored / "decoder.onnx"));
+    EXPECT_TRUE(fs::exists(stored / "tokens.txt"));
+    EXPECT_FALSE(fs::exists(stored / "installed"));
+
+    fs::remove(m_served / "decoder.onnx"); // would fail if fetched again
+    fs::remove(m_served / "tokens.txt");
+    ASSERT_TRUE(pack.download([](const VoicePackStatus&) {}).ok());
+    EXPECT_EQ(pack.check().status, VoicePackStatus::Kind::Installed);
+}
+
+// Removing deletes what the cache holds and the folder once empty, never a stranger's files.
+TEST_F(VoicePackStoreTest, RemoveTakesOnlyThePack)
+{
+    const struct {
+        const char* what;
+        std::string stranger; ///< another file in the cache's folder
+    } cases[] = {{"the cache's own folder", ""}, {"a folder holding other files", "notes.txt"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VoicePackStore pack = store();
+        ASSERT_TRUE(pack.download([](const VoicePackStatus&) {}).ok());
+        if (!c.stranger.empty()) {
+            writeFile(m_cache / c.stranger, "mine");
+        }
+        EXPECT_EQ(pack.remove(),
+                  (VoicePackStatus{VoicePackStatus::Kind::Missing, m_total, 0, 0, {}}));
+        EXPECT_FALSE(fs::exists(m_cache / "voice"));
+        if (c.stranger.empty()) {
+            EXPECT_TRUE(fs::is_empty(m_cache));
+        } else {
+            EXPECT_TRUE(fs::exists(m_cache / c.stranger));
+            fs::remove(m_cache / c.stranger);
+        }
+    }
+}
+
 TEST_F(VoicePackStoreTest, LongerPartsThanTheFileAreDamaged)
 {
     writeFile(m_served / "encoder.onnx.003", m_encoder.substr(3000) + "extra");
