@@ -13,6 +13,10 @@ bool isPlainName(const std::string& name)
            name.find('\0') == std::string::npos;
 }
 
+// A single ONNX model can't exceed 2 GiB, and a joined file is held in memory whole: a bigger
+// size can only be a bad manifest, which would otherwise have the download hash zeros for ages.
+constexpr std::int64_t maxFileBytes = std::int64_t{1} << 31;
+
 bool isDigest(const std::string& text)
 {
     return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
@@ -53,7 +57,7 @@ Result<VoicePackManifest> parseVoicePackManifest(std::string_view json)
             for (const std::string& part : file.parts) {
                 plain = plain && isPlainName(part);
             }
-            if (!plain || file.size < 0 || !isDigest(file.sha256)) {
+            if (!plain || file.size < 0 || file.size > maxFileBytes || !isDigest(file.sha256)) {
                 return R::failure("The voice pack’s manifest can’t be read.");
             }
             manifest.files.push_back(std::move(file));

@@ -22,8 +22,9 @@ inline constexpr const char* partMissing =
 /// "Download failed (503). Check your connection and try again."
 [[nodiscard]] std::string downloadFailedMessage(int status);
 
-/// Reads `manifest.json`. File and part names must be plain names (no folders), sizes at least
-/// 0 and digests 64 hexadecimal digits, so that a bad manifest cannot reach outside the cache.
+/// Reads `manifest.json`. File and part names must be plain names (no folders), sizes from 0 to
+/// 2 GiB and digests 64 hexadecimal digits, so that a bad manifest cannot reach outside the cache
+/// or have the download join an endless file.
 [[nodiscard]] Result<VoicePackManifest> parseVoicePackManifest(std::string_view json);
 [[nodiscard]] std::string voicePackManifestJson(const VoicePackManifest& manifest);
 

@@ -119,6 +119,27 @@ TEST(VoicePackManifest, RejectsNamesThatReachOutsideTheCache)
     }
 }
 
+// Sizes a model file can have; anything else would have the download join an endless file.
+TEST(VoicePackManifest, RejectsSizesNoModelFileHas)
+{
+    const std::string digest(64, 'a');
+    const std::pair<const char*, bool> cases[] = {
+        {"0", true},
+        {"71053214", true},
+        {"2147483648", true},
+        {"2147483649", false},
+        {"4611686018427387904", false},
+        {"-1", false},
+    };
+    for (const auto& [size, ok] : cases) {
+        SCOPED_TRACE(size);
+        const std::string json =
+            R"({"id":"p","language":"en","label":"English","totalBytes":1,"files":[{"name":"a","size":)" +
+            std::string(size) + R"(,"sha256":")" + digest + R"(","parts":["a"]}]})";
+        EXPECT_EQ(parseVoicePackManifest(json).ok(), ok);
+    }
+}
+
 TEST(VoicePackManifest, StatusLines)
 {
     using K = VoicePackStatus::Kind;
