@@ -149,7 +149,7 @@ void PrompterPlayModel::openFromWindow()
     m_voice = new SpeechVoiceInput(this);
     m_microphone = new MeterMicrophoneAccess(this);
     m_awake = new DesktopScreenAwake(this);
-    m_pack = new VoicePackService(QString(), QString(), this);
+    m_pack = m_ctx->voicePack();
     auto* control = new PackControl(m_pack);
     connect(this, &QObject::destroyed, [control] { delete control; });
 

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace tellwave {
@@ -61,8 +62,17 @@ void PrompterSettingsModel::setCtx(WindowContext* ctx)
     m_ctx = ctx;
     emit ctxChanged();
     attach(std::shared_ptr<LocalStore>(std::shared_ptr<LocalStore>(), &ctx->store()));
-    m_pack = new VoicePackService(QString(), QString(), this);
+    attachVoicePack(ctx->voicePack());
+}
+
+void PrompterSettingsModel::attachVoicePack(VoicePackService* pack)
+{
+    if (m_unsubscribePack) {
+        m_unsubscribePack();
+    }
+    m_pack = pack;
     m_unsubscribePack = m_pack->subscribe([this](const VoicePackStatus&) { emit packChanged(); });
+    emit packChanged();
 }
 
 PrompterSettings PrompterSettingsModel::settings() const
@@ -327,7 +337,10 @@ qreal PrompterSettingsModel::packProgress() const
         return 1;
     }
     if (status.status == VoicePackStatus::Kind::Downloading && status.total > 0) {
-        return static_cast<qreal>(status.done) / static_cast<qreal>(status.total);
+        // The bar moves in whole percents.
+        return std::round(100.0 * static_cast<double>(status.done) /
+                          static_cast<double>(status.total)) /
+               100.0;
     }
     return 0;
 }
@@ -360,10 +373,22 @@ QString PrompterSettingsModel::packButton() const
     return kind == VoicePackStatus::Kind::Error ? QStringLiteral("Try again") : QString();
 }
 
+bool PrompterSettingsModel::packRemovable() const
+{
+    return m_pack && m_pack->status().status == VoicePackStatus::Kind::Installed;
+}
+
 void PrompterSettingsModel::downloadPack()
 {
     if (m_pack) {
         m_pack->download();
+    }
+}
+
+void PrompterSettingsModel::removePack()
+{
+    if (packRemovable()) {
+        m_pack->remove();
     }
 }
 

@@ -3,6 +3,7 @@
 #include "prompter/promptersettings.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariantList>
 
@@ -46,6 +47,7 @@ class PrompterSettingsModel : public QObject {
     Q_PROPERTY(QString packNote READ packNote NOTIFY packChanged)
     Q_PROPERTY(bool packWarning READ packWarning NOTIFY packChanged)
     Q_PROPERTY(QString packButton READ packButton NOTIFY packChanged)
+    Q_PROPERTY(bool packRemovable READ packRemovable NOTIFY packChanged)
 
 public:
     static constexpr int micCheckMs = 10000;
@@ -55,6 +57,8 @@ public:
 
     /// Tests and snapshots: the store alone; no meter or voice pack service.
     void attach(std::shared_ptr<LocalStore> store);
+    /// The voice pack card's service (the window's; tests give their own).
+    void attachVoicePack(VoicePackService* pack);
 
     [[nodiscard]] WindowContext* ctx() const { return m_ctx; }
     void setCtx(WindowContext* ctx);
@@ -83,6 +87,8 @@ public:
     [[nodiscard]] QString packNote() const;
     [[nodiscard]] bool packWarning() const;
     [[nodiscard]] QString packButton() const;
+    /// "Remove from this device" is offered once the pack is installed.
+    [[nodiscard]] bool packRemovable() const;
 
     /// Choosing a language also chooses its first accent.
     Q_INVOKABLE void setLanguage(const QString& code);
@@ -102,6 +108,7 @@ public:
     bool keyNamed(const std::string& name);
     Q_INVOKABLE void checkMic();
     Q_INVOKABLE void downloadPack();
+    Q_INVOKABLE void removePack();
 
     // The mic check's meter, also driven by tests.
     void micLevel(double level);
@@ -133,7 +140,7 @@ private:
     bool m_micChecked = false;
     std::unique_ptr<MicLevelMeter> m_meter;
     QTimer* m_micTimer = nullptr;
-    VoicePackService* m_pack = nullptr;
+    QPointer<VoicePackService> m_pack;
     std::function<void()> m_unsubscribePack;
 };
 

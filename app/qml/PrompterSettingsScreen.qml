@@ -167,6 +167,12 @@ Item {
                 }
                 Note { width: parent.width; text: screen.settings.packNote; color: screen.settings.packWarning ? "#f5b544" : "#8a8880" }
                 PrompterButton { visible: screen.settings.packButton !== ""; text: screen.settings.packButton; onClicked: screen.settings.downloadPack() }
+                Text {
+                    visible: screen.settings.packRemovable
+                    text: "Remove from this device"
+                    color: "#a8a6a0"; font.family: "JetBrains Mono"; font.pixelSize: 13; font.underline: true
+                    MouseArea { anchors.fill: parent; onClicked: screen.settings.removePack() }
+                }
             }
 
             Card {

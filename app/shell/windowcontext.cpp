@@ -6,6 +6,7 @@
 #include "shell/ishellservices.h"
 #include "shell/linkpolicy.h"
 #include "speech/decoders.h"
+#include "speech/voicepackservice.h"
 #include "store/jsonvariant.h"
 #include "store/localstore.h"
 #include "store/storedvalue.h"
@@ -67,6 +68,14 @@ WindowContext::~WindowContext()
 {
     // Leave the shell while the services and the store are still there.
     m_lifecycle.reset();
+}
+
+VoicePackService* WindowContext::voicePack()
+{
+    if (!m_voicePack) {
+        m_voicePack = new VoicePackService(QString(), QString(), this);
+    }
+    return m_voicePack;
 }
 
 StartContext WindowContext::startContext() const

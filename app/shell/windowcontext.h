@@ -23,6 +23,7 @@ class IShellServices;
 class LocalStore;
 class ScriptLibrary;
 class StoredValue;
+class VoicePackService;
 
 /// Everything one window's interface binds to: the current route and its shell, the title, the
 /// theme, the developer panel, the error screen's state and the window's store.
@@ -92,6 +93,9 @@ public:
     [[nodiscard]] const ResolvedRoute& route() const { return m_router.current(); }
     /// The window's script library, shared by its screens and the developer panel.
     [[nodiscard]] std::shared_ptr<ScriptLibrary> library() const { return m_library; }
+    /// The window's one voice pack service, made when a screen first asks, so that a download
+    /// started on one screen goes on, and is seen, on the others.
+    [[nodiscard]] VoicePackService* voicePack();
 
     Q_INVOKABLE void navigate(const QString& address);
     Q_INVOKABLE bool back();
@@ -141,6 +145,7 @@ private:
     std::function<void(const QUrl&)> m_openExternal;
     Theme* m_theme;
     DevPanelModel* m_dev;
+    VoicePackService* m_voicePack = nullptr;
     Router m_router;
     std::unique_ptr<ShellLifecycle> m_lifecycle;
     Shell m_devQueryReadFor = Shell::None;

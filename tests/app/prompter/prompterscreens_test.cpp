@@ -15,6 +15,7 @@
 #include "prompter/virtualclock.h"
 #include "shell/nullshellservices.h"
 #include "shell/windowcontext.h"
+#include "speech/voicepackservice.h"
 #include "store/localstore.h"
 #include "system/fonts.h"
 
@@ -22,6 +23,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -376,6 +378,55 @@ private slots:
             QCOMPARE(settings.micResult(), check.result);
             QCOMPARE(settings.micButton(), QStringLiteral("Check again"));
         }
+    }
+
+    // The voice pack card works the window's one pack: a download started on the settings
+    // screen goes on after the screen is left, and the next screen sees it end.
+    void voicePackCardFollowsTheWindowsPack()
+    {
+        QTemporaryDir root;
+        // The API origin as a folder whose /voice/packs/… holds the stand-in pack.
+        const QString packFolder = root.path() + QStringLiteral("/origin/voice/packs/") +
+                                   QLatin1String(voicePackId.data(), voicePackId.size());
+        QVERIFY(QDir().mkpath(packFolder));
+        const QDir standIn(QStringLiteral(TELLWAVE_FIXTURES_DIR "/voicepack-standin"));
+        for (const QString& name : standIn.entryList(QDir::Files)) {
+            QVERIFY(QFile::copy(standIn.filePath(name), packFolder + QLatin1Char('/') + name));
+        }
+        qputenv("TELLWAVE_API_ORIGIN", (root.path() + QStringLiteral("/origin")).toUtf8());
+        qputenv("XDG_CACHE_HOME", (root.path() + QStringLiteral("/cache")).toUtf8());
+
+        WindowContext::Setup windowSetup;
+        windowSetup.store = memoryStore();
+        windowSetup.services = std::make_unique<NullShellServices>();
+        WindowContext ctx(std::move(windowSetup));
+        QCOMPARE(ctx.voicePack(), ctx.voicePack());
+        const auto packIs = [&](VoicePackStatus::Kind kind) {
+            return QTest::qWaitFor([&] { return ctx.voicePack()->status().status == kind; });
+        };
+        {
+            PrompterSettingsModel leaving;
+            leaving.setCtx(&ctx);
+            QVERIFY(packIs(VoicePackStatus::Kind::Missing));
+            QCOMPARE(leaving.packStatus(), QStringLiteral("0 MB"));
+            QCOMPARE(leaving.packButton(), QStringLiteral("Download"));
+            QVERIFY(!leaving.packRemovable());
+            leaving.downloadPack();
+        }
+        PrompterSettingsModel settings;
+        settings.setCtx(&ctx);
+        QVERIFY(packIs(VoicePackStatus::Kind::Installed));
+        QCOMPARE(settings.packStatus(), QStringLiteral("INSTALLED · 0 MB"));
+        QCOMPARE(settings.packProgress(), 1.0);
+        QCOMPARE(settings.packButton(), QString());
+        QVERIFY(settings.packRemovable());
+
+        settings.removePack();
+        QVERIFY(packIs(VoicePackStatus::Kind::Missing));
+        QCOMPARE(settings.packProgress(), 0.0);
+        QVERIFY(!settings.packRemovable());
+        qunsetenv("TELLWAVE_API_ORIGIN");
+        qunsetenv("XDG_CACHE_HOME");
     }
 
     void homeSearchesAndOffersTheUnfinishedTake()
