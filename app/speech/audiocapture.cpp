@@ -1,5 +1,7 @@
 #include "speech/audiocapture.h"
 
+#include "speech/microphonewatch.h"
+
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSource>
@@ -66,10 +68,8 @@ bool AudioCapture::start(const QByteArray& deviceId, QString* errorMessage)
     }
     connect(m_io, &QIODevice::readyRead, this, &AudioCapture::readAvailable);
     connect(m_source.get(), &QAudioSource::stateChanged, this, [this](QAudio::State state) {
-        if (state == QAudio::StoppedState && m_source && m_source->error() != QAudio::NoError &&
-            !m_lost) {
-            m_lost = true;
-            emit lost();
+        if (state == QAudio::StoppedState && m_source && m_source->error() != QAudio::NoError) {
+            reportLost();
         }
     });
     m_devices = std::make_unique<QMediaDevices>();
@@ -79,16 +79,27 @@ bool AudioCapture::start(const QByteArray& deviceId, QString* errorMessage)
                 return;
             }
         }
-        if (!m_lost) {
-            m_lost = true;
-            emit lost();
-        }
+        reportLost();
+    });
+    // Qt reports neither a removed nor a muted PulseAudio source, so PulseAudio is asked.
+    // A report still queued from an earlier start must not end this one.
+    const int run = ++m_runs;
+    m_watch = std::make_unique<MicrophoneWatch>(m_deviceId.toStdString(), [this, run] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, run] {
+                if (run == m_runs) {
+                    reportLost();
+                }
+            },
+            Qt::QueuedConnection);
     });
     return true;
 }
 
 void AudioCapture::stop()
 {
+    m_watch.reset(); // first, so that no report is on its way once stopped
     m_devices.reset();
     if (m_source) {
         m_source->disconnect(this);
@@ -98,6 +109,14 @@ void AudioCapture::stop()
     m_io = nullptr;
     m_block.clear();
     m_partialFrame.clear();
+}
+
+void AudioCapture::reportLost()
+{
+    if (m_source && !m_lost) {
+        m_lost = true;
+        emit lost();
+    }
 }
 
 void AudioCapture::readAvailable()

@@ -13,6 +13,8 @@ class QMediaDevices;
 
 namespace tellwave {
 
+class MicrophoneWatch;
+
 /// The microphone as mono float blocks of rate / 10 samples (about 100 ms), asking for 16 kHz
 /// and taking the device's own rate when it refuses. Samples are never dropped.
 class AudioCapture final : public QObject {
@@ -30,14 +32,16 @@ public:
 
 signals:
     void block(const QList<float>& samples, int sampleRate);
-    /// The device disappeared or stopped with an error.
+    /// The device disappeared, was muted or stopped with an error; at most once per start.
     void lost();
 
 private:
     void readAvailable();
+    void reportLost();
 
     std::unique_ptr<QAudioSource> m_source;
     std::unique_ptr<QMediaDevices> m_devices;
+    std::unique_ptr<MicrophoneWatch> m_watch;
     QIODevice* m_io = nullptr;
     QByteArray m_deviceId;
     int m_rate = 16000;
@@ -47,6 +51,7 @@ private:
     QByteArray m_partialFrame; ///< bytes of a frame whose rest has not been read yet
     qsizetype m_blockSize = 1600;
     bool m_lost = false;
+    int m_runs = 0; ///< starts so far, to tell a late report from an earlier one
 };
 
 } // namespace tellwave
