@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace tellwave {
 
@@ -53,7 +54,7 @@ bool AudioCapture::start(const QByteArray& deviceId, QString* errorMessage)
     m_sampleFormat = static_cast<int>(format.sampleFormat());
     m_blockSize = std::max<qsizetype>(1, std::lround(m_rate / 10.0));
     m_block.clear();
-    m_block.reserve(m_blockSize);
+    m_block.reserve(static_cast<std::size_t>(m_blockSize));
     m_deviceId = device.id();
     m_lost = false;
 
@@ -158,12 +159,14 @@ void AudioCapture::readAvailable()
             sample = (static_cast<unsigned char>(*at) - 128) / 128.0F;
             break;
         }
-        m_block.append(sample);
-        if (m_block.size() == m_blockSize) {
-            QList<float> full;
+        m_block.push_back(sample);
+        if (std::cmp_equal(m_block.size(), m_blockSize)) {
+            std::vector<float> full;
             full.swap(m_block);
-            m_block.reserve(m_blockSize);
-            emit block(full, m_rate);
+            m_block.reserve(static_cast<std::size_t>(m_blockSize));
+            if (m_sink) {
+                m_sink(std::move(full), m_rate);
+            }
         }
     }
 }

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QAudioSource;
 class QIODevice;
@@ -30,8 +31,12 @@ public:
 
     [[nodiscard]] int sampleRate() const { return m_rate; }
 
+    /// Takes each block as it fills; the block is the sink's, so the speech engine moves it on
+    /// to the recogniser thread without a copy.
+    using BlockSink = std::function<void(std::vector<float> samples, int sampleRate)>;
+    void setBlockSink(BlockSink sink) { m_sink = std::move(sink); }
+
 signals:
-    void block(const QList<float>& samples, int sampleRate);
     /// The device disappeared, was muted or stopped with an error; at most once per start.
     void lost();
 
@@ -47,7 +52,8 @@ private:
     int m_rate = 16000;
     int m_channels = 1;
     int m_sampleFormat = 0;
-    QList<float> m_block;
+    BlockSink m_sink;
+    std::vector<float> m_block;
     QByteArray m_partialFrame; ///< bytes of a frame whose rest has not been read yet
     qsizetype m_blockSize = 1600;
     bool m_lost = false;

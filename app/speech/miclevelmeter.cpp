@@ -35,7 +35,7 @@ void MicLevelMeter::start()
     m_recent.assign(windowSamples, 0.0F);
     m_next = 0;
     connect(m_capture.get(), &AudioCapture::lost, this, &MicLevelMeter::lost);
-    connect(m_capture.get(), &AudioCapture::block, this, [this](const QList<float>& samples, int) {
+    m_capture->setBlockSink([this](const std::vector<float>& samples, int) {
         for (float sample : samples) {
             m_recent[m_next] = sample;
             m_next = (m_next + 1) % m_recent.size();

@@ -75,7 +75,9 @@ void SpeechEngine::onRecognizerReady()
               message.isEmpty() ? QString(speechmessages::micOpenFailed) : message});
         return;
     }
-    connect(m_capture.get(), &AudioCapture::block, this, &SpeechEngine::onBlock);
+    m_capture->setBlockSink([this](std::vector<float> samples, int sampleRate) {
+        onBlock(std::move(samples), sampleRate);
+    });
     connect(m_capture.get(), &AudioCapture::lost, this, &SpeechEngine::lost);
     m_audioZero.reset();
     m_starting = false;
@@ -83,9 +85,9 @@ void SpeechEngine::onRecognizerReady()
     emit started();
 }
 
-void SpeechEngine::onBlock(const QList<float>& samples, int sampleRate)
+void SpeechEngine::onBlock(std::vector<float> samples, int sampleRate)
 {
-    if (!m_running || samples.isEmpty()) {
+    if (!m_running || samples.empty()) {
         return;
     }
     if (!m_audioZero) {
@@ -96,8 +98,7 @@ void SpeechEngine::onBlock(const QList<float>& samples, int sampleRate)
         sum += static_cast<double>(sample) * sample;
     }
     emit level(std::sqrt(sum / static_cast<double>(samples.size())));
-    m_recognizer->post(
-        AudioMessage{sampleRate, std::vector<float>(samples.begin(), samples.end())});
+    m_recognizer->post(AudioMessage{sampleRate, std::move(samples)});
 }
 
 void SpeechEngine::stop()

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QAudioDevice;
 
@@ -69,7 +70,7 @@ signals:
 
 private:
     void onRecognizerReady();
-    void onBlock(const QList<float>& samples, int sampleRate);
+    void onBlock(std::vector<float> samples, int sampleRate);
     void fail(const SpeechError& error);
 
     SpeechEngineOptions m_options;

@@ -136,7 +136,7 @@ TEST_F(VirtualMicrophone, ReportsLostOnceWhenItsSourceIsMutedOrRemoved)
         AudioCapture capture;
         int blocks = 0;
         int lost = 0;
-        QObject::connect(&capture, &AudioCapture::block, [&] { ++blocks; });
+        capture.setBlockSink([&](const std::vector<float>&, int) { ++blocks; });
         QObject::connect(&capture, &AudioCapture::lost, [&] { ++lost; });
         QString message;
         ASSERT_TRUE(capture.start(QByteArray(mic.name.c_str()), &message)) << message.toStdString();
@@ -164,7 +164,7 @@ TEST_F(VirtualMicrophone, KeepsAHearingMicrophoneThroughOtherSourcesChanges)
     AudioCapture capture;
     double loudest = 0;
     int lost = 0;
-    QObject::connect(&capture, &AudioCapture::block, [&](const QList<float>& samples, int) {
+    capture.setBlockSink([&](const std::vector<float>& samples, int) {
         double sum = 0;
         for (float sample : samples) {
             sum += static_cast<double>(sample) * sample;
