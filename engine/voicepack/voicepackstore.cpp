@@ -136,9 +136,24 @@ fs::path VoicePackStore::defaultCacheDir()
     return base / "app.tellwave.desktop" / std::string(voicePackCacheName);
 }
 
+namespace {
+
+// The pack's folder inside the cache: "voice/packs/<id>".
+fs::path packFolderInCache()
+{
+    return fs::path(voicePackBasePath).relative_path().parent_path();
+}
+
+} // namespace
+
+fs::path VoicePackStore::packFolder() const
+{
+    return m_cacheDir / packFolderInCache();
+}
+
 fs::path VoicePackStore::entryPath(const std::string& name) const
 {
-    return m_cacheDir / std::string(voicePackBasePath).substr(1) / name;
+    return packFolder() / name;
 }
 
 fs::path VoicePackStore::markerPath() const
@@ -209,7 +224,7 @@ Result<VoicePackManifest> VoicePackStore::download(const Publish& publish)
     }
     const VoicePackManifest manifest = std::move(fetched).value();
     std::error_code ec;
-    fs::create_directories(entryPath("x").parent_path(), ec);
+    fs::create_directories(packFolder(), ec);
     if (ec) {
         return fail(voicepackmessages::noCache);
     }
@@ -268,14 +283,10 @@ VoicePackStatus VoicePackStore::remove()
     // Everything the cache holds is in the pack's folder; deleting that, then the folders above
     // it up to the cache only when empty, keeps a mistyped --cache from taking other files.
     std::error_code ec;
-    const fs::path pack = entryPath("x").parent_path();
-    fs::remove_all(pack, ec);
-    // "voice" and "packs", then the cache; each goes only when empty.
-    const auto above = std::count(voicePackBasePath.begin(), voicePackBasePath.end(), '/') - 2;
-    fs::path folder = pack;
-    for (std::ptrdiff_t level = 0; level < above; ++level) {
-        folder = folder.parent_path();
-        fs::remove(folder, ec);
+    fs::remove_all(packFolder(), ec);
+    for (fs::path inner = packFolderInCache().parent_path(); !inner.empty();
+         inner = inner.parent_path()) {
+        fs::remove(m_cacheDir / inner, ec); // only when empty
     }
     fs::remove(m_cacheDir, ec);
     return check();

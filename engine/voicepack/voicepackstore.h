@@ -46,6 +46,7 @@ public:
     verifyFolder(const std::filesystem::path& folder);
 
 private:
+    [[nodiscard]] std::filesystem::path packFolder() const;
     [[nodiscard]] std::filesystem::path entryPath(const std::string& name) const;
     [[nodiscard]] std::filesystem::path markerPath() const;
     [[nodiscard]] Result<VoicePackManifest> fetchManifest();
