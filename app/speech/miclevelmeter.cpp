@@ -1,10 +1,9 @@
 #include "speech/miclevelmeter.h"
 
 #include "speech/audiocapture.h"
+#include "speech/audiolevel.h"
 
 #include <QTimer>
-
-#include <cmath>
 
 namespace tellwave {
 
@@ -42,13 +41,7 @@ void MicLevelMeter::start()
         }
     });
     m_timer = new QTimer(this);
-    connect(m_timer, &QTimer::timeout, this, [this] {
-        double sum = 0;
-        for (float sample : m_recent) {
-            sum += static_cast<double>(sample) * sample;
-        }
-        emit level(std::sqrt(sum / static_cast<double>(m_recent.size())));
-    });
+    connect(m_timer, &QTimer::timeout, this, [this] { emit level(rootMeanSquare(m_recent)); });
     m_timer->start(periodMs);
 }
 

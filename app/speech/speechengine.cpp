@@ -1,6 +1,7 @@
 #include "speech/speechengine.h"
 
 #include "speech/audiocapture.h"
+#include "speech/audiolevel.h"
 #include "speech/recognizerclient.h"
 
 #include <QElapsedTimer>
@@ -93,11 +94,7 @@ void SpeechEngine::onBlock(std::vector<float> samples, int sampleRate)
     if (!m_audioZero) {
         m_audioZero = monotonicMs() - std::llround(samples.size() * 1000.0 / sampleRate);
     }
-    double sum = 0;
-    for (float sample : samples) {
-        sum += static_cast<double>(sample) * sample;
-    }
-    emit level(std::sqrt(sum / static_cast<double>(samples.size())));
+    emit level(rootMeanSquare(samples));
     m_recognizer->post(AudioMessage{sampleRate, std::move(samples)});
 }
 

@@ -1,5 +1,6 @@
 #include "../../support/virtualmicrophone.h"
 #include "speech/audiocapture.h"
+#include "speech/audiolevel.h"
 #include "speech/miclevelmeter.h"
 #include "speech/microphonewatch.h"
 #include "speech/speechengine.h"
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -165,11 +165,7 @@ TEST_F(VirtualMicrophone, KeepsAHearingMicrophoneThroughOtherSourcesChanges)
     double loudest = 0;
     int lost = 0;
     capture.setBlockSink([&](const std::vector<float>& samples, int) {
-        double sum = 0;
-        for (float sample : samples) {
-            sum += static_cast<double>(sample) * sample;
-        }
-        loudest = std::max(loudest, std::sqrt(sum / static_cast<double>(samples.size())));
+        loudest = std::max(loudest, rootMeanSquare(samples));
     });
     QObject::connect(&capture, &AudioCapture::lost, [&] { ++lost; });
     QString message;

@@ -1,3 +1,4 @@
+#include "speech/audiolevel.h"
 #include "speech/speechhealth.h"
 
 #include <gtest/gtest.h>
@@ -187,6 +188,16 @@ TEST(SpeechHealth, StartsOkAndKeepsTheStateUntilHealthOrReasonChanges)
     EXPECT_EQ(health.tick(6500), assist(HealthReason::engine, 6250));
     health.word(6600);
     EXPECT_EQ(health.current(), ok(6600));
+}
+
+TEST(AudioLevel, RootMeanSquareOfABlock)
+{
+    const std::vector<float> silence;
+    const std::vector<float> square = {0.5F, -0.5F, 0.5F, -0.5F};
+    const std::vector<float> click = {1.0F, 0.0F, 0.0F, 0.0F};
+    EXPECT_EQ(rootMeanSquare(silence), 0.0) << "an empty block is silence, not a division by zero";
+    EXPECT_DOUBLE_EQ(rootMeanSquare(square), 0.5);
+    EXPECT_DOUBLE_EQ(rootMeanSquare(click), 0.5);
 }
 
 } // namespace
