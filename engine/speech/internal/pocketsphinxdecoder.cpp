@@ -1,5 +1,6 @@
 #include "speech/decoders.h"
 #include "speech/hypothesisdelivery.h"
+#include "speech/internal/privatefolder.h"
 #include "speech/internal/pronunciations.h"
 #include "speech/scriptlanguagemodel.h"
 #include "speech/speechtypes.h"
@@ -241,13 +242,8 @@ RecognizerWorker::DecoderFactory systemDecoderFactory(std::string scriptText)
             throw std::runtime_error("The script has no words the speech engine can listen for.");
         }
 
-        const fs::path base =
-            init.engineBase.empty() ? fs::temp_directory_path() : fs::path(init.engineBase);
-        std::string pattern = (base / "tellwave-system-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
-            throw std::runtime_error(speechmessages::engineFailedToStart);
-        }
-        const fs::path folder = pattern;
+        const PrivateFolder files(init.engineBase, "tellwave-system-");
+        const fs::path& folder = files.path();
         {
             std::ofstream dict(folder / "script.dict");
             for (const auto& [word, variants] : pronunciations) {
@@ -261,10 +257,8 @@ RecognizerWorker::DecoderFactory systemDecoderFactory(std::string scriptText)
             }
             std::ofstream(folder / "script.lm") << model.arpa;
         }
-        auto decoder = std::make_unique<PocketSphinxDecoder>(folder, model.wordPairs);
-        std::error_code ec;
-        fs::remove_all(folder, ec); // read whole at creation
-        return decoder;
+        // The decoder reads both files whole while it is made.
+        return std::make_unique<PocketSphinxDecoder>(folder, model.wordPairs);
     };
 }
 

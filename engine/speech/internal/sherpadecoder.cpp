@@ -1,9 +1,9 @@
 #include "speech/decoders.h"
+#include "speech/internal/privatefolder.h"
 #include "speech/internal/sherpaonnxapi.h"
 #include "speech/speechtypes.h"
 
 #include <array>
-#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -127,36 +127,6 @@ private:
     const SherpaOnnxOnlineStream* m_stream = nullptr;
 };
 
-// The model files are only read while the recogniser is created, so each "init" writes them
-// into a folder of its own that goes as soon as the recogniser exists (or failed to): no run
-// leaves a copy of the model behind.
-class PrivateFolder {
-public:
-    explicit PrivateFolder(const std::string& engineBase)
-    {
-        const fs::path base = engineBase.empty() ? fs::temp_directory_path() : fs::path(engineBase);
-        std::error_code ec;
-        fs::create_directories(base, ec);
-        std::string pattern = (base / "tellwave-recognizer-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
-            throw std::runtime_error(speechmessages::engineFailedToStart);
-        }
-        m_path = pattern;
-    }
-    ~PrivateFolder()
-    {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    PrivateFolder(const PrivateFolder&) = delete;
-    PrivateFolder& operator=(const PrivateFolder&) = delete;
-
-    [[nodiscard]] const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
 void writeFile(const fs::path& path, const std::vector<std::uint8_t>& data)
 {
     std::error_code ec;
@@ -176,7 +146,8 @@ void writeFile(const fs::path& path, const std::vector<std::uint8_t>& data)
 RecognizerWorker::DecoderFactory sherpaDecoderFactory()
 {
     return [](InitMessage& init) -> std::unique_ptr<ISpeechDecoder> {
-        const PrivateFolder folder(init.engineBase);
+        // The model files are read only while the recogniser is made: no run leaves a copy.
+        const PrivateFolder folder(init.engineBase, "tellwave-recognizer-");
         for (const PackFile& file : init.files) {
             // Only plain names: a pack's manifest must not write outside the folder.
             if (file.name.empty() || file.name.find('/') != std::string::npos || file.name == "." ||
