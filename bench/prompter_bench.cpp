@@ -1,8 +1,8 @@
 // The prompter's figures: what one cursor move costs at 10 and at 10,000 words, the frame time
 // while following a 10,000-word script with a step every 100 ms, rendered offscreen with the
 // software renderer, and the resident memory a 10,000-word script adds once its screen is open.
+#include "../tests/support/uimodules.h"
 #include "prompter/prompterplaymodel.h"
-#include "prompter/prompterqml.h"
 #include "prompter/prompterview.h"
 #include "prompter/virtualclock.h"
 #include "store/ikeyvaluefile.h"
@@ -164,7 +164,8 @@ void residentMemory(benchmark::State& state)
         view.setInitialProperties({{QStringLiteral("model"), QVariant::fromValue(&model)}});
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.resize(1280, 820);
-        view.setSource(QUrl(QStringLiteral("qrc:/tellwave/qml/PrompterScreen.qml")));
+        tellwave::testing::addModuleImports(*view.engine());
+        view.setSource(tellwave::testing::moduleFile("Tellwave.Prompter", "PrompterScreen.qml"));
         view.show();
         model.session()->setCursor(5000);
         for (int i = 0; i < 20; ++i) {
@@ -185,7 +186,7 @@ int main(int argc, char** argv)
     qputenv("QT_QUICK_BACKEND", "software");
     QGuiApplication app(argc, argv);
     loadEmbeddedFonts();
-    registerPrompterTypes("Tellwave");
+    tellwave::testing::registerUiModules();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

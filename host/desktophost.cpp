@@ -2,7 +2,6 @@
 
 #include "shell/failurelog.h"
 #include "shell/windowcontext.h"
-#include "shell/windowmanager.h"
 #include "store/localsocketstorebus.h"
 #include "store/sqlitekeyvaluefile.h"
 #include "store/storehub.h"
@@ -10,6 +9,7 @@
 #include "system/appidentity.h"
 #include "system/fonts.h"
 #include "system/systemclock.h"
+#include "windowmanager.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -44,8 +44,8 @@ void PrompterHomeModel::attach(std::shared_ptr<LocalStore> store, std::function<
     m_store = std::move(store);
     m_now = std::move(now);
     m_offsetAt = std::move(offsetAt);
-    for (const char* key : {prompterkeys::kScripts, prompterkeys::kTake}) {
-        m_unsubscribe.push_back(m_store->subscribeStored(key, [this] { reload(); }));
+    for (const StoreKey* key : {&prompterkeys::kScripts, &prompterkeys::kTake}) {
+        m_unsubscribe.push_back(m_store->subscribeStored(*key, [this] { reload(); }));
     }
     reload();
 }
@@ -82,12 +82,11 @@ void PrompterHomeModel::setSelected(int row)
 
 void PrompterHomeModel::reload()
 {
-    m_all =
-        scriptsFromJson(m_store->readStored(prompterkeys::kScripts, prompterkeys::listFallback()));
+    m_all = scriptsFromJson(m_store->readStored(prompterkeys::kScripts));
     std::stable_sort(m_all.begin(), m_all.end(),
                      [](const Script& a, const Script& b) { return a.updatedAt > b.updatedAt; });
     m_unfinished.reset();
-    const auto point = resumePointFromJson(m_store->readStored(prompterkeys::kTake, nullptr));
+    const auto point = resumePointFromJson(m_store->readStored(prompterkeys::kTake));
     if (point && point->validAt(m_now())) {
         const auto found = std::find_if(m_all.begin(), m_all.end(), [&](const Script& script) {
             return script.id == point->scriptId;

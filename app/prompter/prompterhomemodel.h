@@ -6,6 +6,7 @@
 #include <QAbstractListModel>
 #include <QString>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@ class WindowContext;
 /// the preview of the selected one, the unfinished take and the status line.
 class PrompterHomeModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_MOC_INCLUDE("shell/windowcontext.h")
     Q_PROPERTY(tellwave::WindowContext* ctx READ ctx WRITE setCtx NOTIFY ctxChanged)
     Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY changed)

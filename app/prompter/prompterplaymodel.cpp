@@ -9,6 +9,7 @@
 #include "shell/devpanelmodel.h"
 #include "shell/windowcontext.h"
 #include "speech/decoders.h"
+#include "speech/speechmodule.h"
 #include "speech/voicepackservice.h"
 #include "store/localstore.h"
 #include "text/readtime.h"
@@ -134,7 +135,7 @@ void PrompterPlayModel::openFromWindow()
     }
     // The window outlives its screens; the store is borrowed, not shared.
     m_store = std::shared_ptr<LocalStore>(std::shared_ptr<LocalStore>(), &m_ctx->store());
-    const Json list = m_store->readStored(prompterkeys::kScripts, prompterkeys::listFallback());
+    const Json list = m_store->readStored(prompterkeys::kScripts);
     std::optional<Script> script;
     for (const Script& candidate : scriptsFromJson(list)) {
         if (candidate.id == m_scriptId.toStdString()) {
@@ -149,7 +150,7 @@ void PrompterPlayModel::openFromWindow()
     m_voice = new SpeechVoiceInput(this);
     m_microphone = new MeterMicrophoneAccess(this);
     m_awake = new DesktopScreenAwake(this);
-    m_pack = m_ctx->voicePack();
+    m_pack = &windowVoicePack(*m_ctx);
     auto* control = new PackControl(m_pack);
     connect(this, &QObject::destroyed, [control] { delete control; });
 
@@ -239,7 +240,7 @@ void PrompterPlayModel::refreshScript()
     if (!m_session) {
         return;
     }
-    const Json list = m_store->readStored(prompterkeys::kScripts, prompterkeys::listFallback());
+    const Json list = m_store->readStored(prompterkeys::kScripts);
     for (const Script& script : scriptsFromJson(list)) {
         if (script.id == m_session->scriptId()) {
             m_session->setScript(script.title, script.body);

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 
@@ -22,6 +23,7 @@ class WindowContext;
 /// with that id, its state as properties and its operations as invokables. QML only binds.
 class PrompterPlayModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_MOC_INCLUDE("shell/windowcontext.h")
     Q_PROPERTY(tellwave::WindowContext* ctx READ ctx WRITE setCtx NOTIFY ctxChanged)
     Q_PROPERTY(QString scriptId READ scriptId WRITE setScriptId NOTIFY ctxChanged)

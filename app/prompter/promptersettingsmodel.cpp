@@ -5,6 +5,7 @@
 #include "prompter/readingcontrols.h"
 #include "shell/windowcontext.h"
 #include "speech/miclevelmeter.h"
+#include "speech/speechmodule.h"
 #include "speech/voicepackservice.h"
 #include "store/localstore.h"
 
@@ -62,7 +63,7 @@ void PrompterSettingsModel::setCtx(WindowContext* ctx)
     m_ctx = ctx;
     emit ctxChanged();
     attach(std::shared_ptr<LocalStore>(std::shared_ptr<LocalStore>(), &ctx->store()));
-    attachVoicePack(ctx->voicePack());
+    attachVoicePack(&windowVoicePack(*ctx));
 }
 
 void PrompterSettingsModel::attachVoicePack(VoicePackService* pack)
@@ -80,8 +81,7 @@ PrompterSettings PrompterSettingsModel::settings() const
     if (!m_store) {
         return {};
     }
-    return readSettings(
-        m_store->readStored(prompterkeys::kSettings, prompterkeys::settingsFallback()));
+    return readSettings(m_store->readStored(prompterkeys::kSettings));
 }
 
 void PrompterSettingsModel::change(const Json& change)
@@ -89,10 +89,8 @@ void PrompterSettingsModel::change(const Json& change)
     if (!m_store) {
         return;
     }
-    const Json stored =
-        m_store->readStored(prompterkeys::kSettings, prompterkeys::settingsFallback());
-    m_store->writeStored(prompterkeys::kSettings, changedSettings(stored, change),
-                         prompterkeys::settingsFallback());
+    const Json stored = m_store->readStored(prompterkeys::kSettings);
+    m_store->writeStored(prompterkeys::kSettings, changedSettings(stored, change));
 }
 
 QVariantList PrompterSettingsModel::languages() const

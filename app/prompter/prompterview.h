@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QQuickPaintedItem>
 #include <QStaticText>
+#include <QtQml/qqmlregistration.h>
 
 #include <deque>
 #include <vector>
@@ -24,6 +25,7 @@ namespace tellwave {
 /// same for ten words and ten thousand. Only the lines on screen are drawn.
 class PrompterView : public QQuickPaintedItem {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QString body READ body WRITE setBody NOTIFY bodyChanged)
     Q_PROPERTY(int cursor READ cursor WRITE setCursor NOTIFY cursorChanged)
     Q_PROPERTY(QString lookName READ lookName WRITE setLookName NOTIFY lookChanged)

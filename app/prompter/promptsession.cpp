@@ -61,8 +61,7 @@ PromptSession::PromptSession(Setup setup)
     , m_pack(m_setup.pack)
 {
     LocalStore& store = *m_setup.store;
-    m_settings =
-        readSettings(store.readStored(prompterkeys::kSettings, prompterkeys::settingsFallback()));
+    m_settings = readSettings(store.readStored(prompterkeys::kSettings));
     m_position = std::make_unique<ScriptPosition>(tokenizeScript(m_body));
     m_trackerScript = std::make_shared<TrackerScript>(m_position->script().tokens);
     m_voiceMode = m_settings.mode != "auto";
@@ -74,7 +73,7 @@ PromptSession::PromptSession(Setup setup)
     m_flip = m_settings.flip;
 
     const std::optional<ResumePoint> point =
-        resumePointFromJson(store.readStored(prompterkeys::kTake, nullptr));
+        resumePointFromJson(store.readStored(prompterkeys::kTake));
     if (point && point->scriptId == m_scriptId && point->validAt(m_clock.now()) &&
         !m_setup.goLive) {
         m_phase = Phase::paused;
@@ -194,7 +193,7 @@ VoiceEngineKind PromptSession::engineKind() const
 
 std::string PromptSession::micPermission() const
 {
-    const Json value = m_setup.store->readStored(prompterkeys::kMic, prompterkeys::micFallback());
+    const Json value = m_setup.store->readStored(prompterkeys::kMic);
     if (value == "granted" || value == "denied") {
         return value.get<std::string>();
     }
@@ -844,8 +843,7 @@ void PromptSession::setPhoneLayout(bool phoneLayout)
         return;
     }
     m_phoneLayout = phoneLayout;
-    m_settings = readSettings(
-        m_setup.store->readStored(prompterkeys::kSettings, prompterkeys::settingsFallback()));
+    m_settings = readSettings(m_setup.store->readStored(prompterkeys::kSettings));
     m_textSize = m_phoneLayout ? m_settings.phoneSize : m_settings.defaultSize;
     notify();
 }
@@ -1086,7 +1084,7 @@ void PromptSession::saveResumePoint()
 {
     const ResumePoint point{m_scriptId, m_title, static_cast<std::int64_t>(m_cursor), elapsedMs(),
                             m_clock.now()};
-    m_setup.store->writeStored(prompterkeys::kTake, resumePointToJson(point), nullptr);
+    m_setup.store->writeStored(prompterkeys::kTake, resumePointToJson(point));
 }
 
 void PromptSession::deleteResumePoint()
@@ -1097,14 +1095,13 @@ void PromptSession::deleteResumePoint()
 void PromptSession::storeSettings(const Json& change)
 {
     LocalStore& store = *m_setup.store;
-    const Json stored = store.readStored(prompterkeys::kSettings, prompterkeys::settingsFallback());
-    store.writeStored(prompterkeys::kSettings, changedSettings(stored, change),
-                      prompterkeys::settingsFallback());
+    const Json stored = store.readStored(prompterkeys::kSettings);
+    store.writeStored(prompterkeys::kSettings, changedSettings(stored, change));
 }
 
 void PromptSession::storeMic(const std::string& permission)
 {
-    m_setup.store->writeStored(prompterkeys::kMic, permission, prompterkeys::micFallback());
+    m_setup.store->writeStored(prompterkeys::kMic, permission);
 }
 
 // ---- Notifications and timers ---------------------------------------------------------------

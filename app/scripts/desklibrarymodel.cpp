@@ -6,6 +6,8 @@
 #include "library/demolibrary.h"
 #include "library/libraryrules.h"
 #include "scripts/scriptlibrary.h"
+#include "scripts/scriptskeys.h"
+#include "scripts/scriptsmodule.h"
 #include "shell/screenmap.h"
 #include "shell/windowcontext.h"
 #include "system/systemclock.h"
@@ -22,8 +24,6 @@
 namespace tellwave {
 
 namespace {
-
-const char* const kViewKey = "tellwave.desk.view";
 
 QString qs(const std::string& text)
 {
@@ -66,7 +66,7 @@ void DeskLibraryModel::attach(std::shared_ptr<ScriptLibrary> library)
     m_library = std::move(library);
     m_unsubscribe = m_library->subscribe([this] { reload(); });
     m_unsubscribeView =
-        m_library->store().subscribeStored(kViewKey, [this] { emit viewChanged(); });
+        m_library->store().subscribeStored(scriptskeys::kDeskView, [this] { emit viewChanged(); });
     reload();
     emit viewChanged();
 }
@@ -78,7 +78,7 @@ void DeskLibraryModel::setCtx(WindowContext* ctx)
     }
     m_ctx = ctx;
     if (m_ctx) {
-        attach(m_ctx->library());
+        attach(windowLibrary(*m_ctx));
         // `/app?demo=1` loads the demo library, then the address becomes plain `/app`.
         const auto demo = m_ctx->route().location.query.find("demo");
         if (demo != m_ctx->route().location.query.end() && demo->second == "1") {
@@ -252,7 +252,7 @@ QString DeskLibraryModel::view() const
     if (!m_library) {
         return QStringLiteral("grid");
     }
-    const LocalStore::Json stored = m_library->store().readStored(kViewKey, "grid");
+    const LocalStore::Json stored = m_library->store().readStored(scriptskeys::kDeskView);
     return stored == "list" ? QStringLiteral("list") : QStringLiteral("grid");
 }
 
@@ -320,7 +320,7 @@ void DeskLibraryModel::setSearch(const QString& search)
 void DeskLibraryModel::setView(const QString& view)
 {
     if (m_library && (view == QLatin1String("grid") || view == QLatin1String("list"))) {
-        m_library->store().writeStored(kViewKey, view.toStdString(), "grid");
+        m_library->store().writeStored(scriptskeys::kDeskView, view.toStdString());
     }
 }
 

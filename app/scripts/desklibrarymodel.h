@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <vector>
@@ -23,6 +24,7 @@ class WindowContext;
 /// bar's folders and tags, the view switch, import and the card actions. One row per script.
 class DeskLibraryModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_MOC_INCLUDE("shell/windowcontext.h")
     Q_PROPERTY(tellwave::WindowContext* ctx READ ctx WRITE setCtx NOTIFY ctxChanged)
     Q_PROPERTY(bool empty READ empty NOTIFY libraryChanged)

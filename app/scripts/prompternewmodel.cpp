@@ -2,6 +2,7 @@
 
 #include "library/libraryrules.h"
 #include "scripts/scriptlibrary.h"
+#include "scripts/scriptsmodule.h"
 #include "shell/screenmap.h"
 #include "shell/windowcontext.h"
 #include "text/readtime.h"
@@ -26,7 +27,7 @@ void PrompterNewModel::setCtx(WindowContext* ctx)
     }
     m_ctx = ctx;
     if (m_ctx) {
-        attach(m_ctx->library());
+        attach(windowLibrary(*m_ctx));
     }
     emit ctxChanged();
 }

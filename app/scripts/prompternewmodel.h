@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 
@@ -13,6 +14,7 @@ class WindowContext;
 /// The prompter's quick new script: its count line and the two ways to save it.
 class PrompterNewModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_MOC_INCLUDE("shell/windowcontext.h")
     Q_PROPERTY(tellwave::WindowContext* ctx READ ctx WRITE setCtx NOTIFY ctxChanged)
     Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY titleChanged)

@@ -4,6 +4,8 @@
 #include "library/libraryrules.h"
 #include "scripts/directionhighlighter.h"
 #include "scripts/scriptlibrary.h"
+#include "scripts/scriptskeys.h"
+#include "scripts/scriptsmodule.h"
 #include "shell/windowcontext.h"
 #include "text/readtime.h"
 #include "text/scripttext.h"
@@ -17,9 +19,6 @@
 namespace tellwave {
 
 namespace {
-
-const char* const kWpmKey = "tellwave.desk.wpm";
-constexpr int kDefaultWpm = 150;
 
 std::u16string_view utf16(const QString& text)
 {
@@ -57,7 +56,7 @@ void ScriptEditorModel::attach(std::shared_ptr<ScriptLibrary> library)
         m_unsubscribeWpm();
     }
     m_library = std::move(library);
-    m_unsubscribeWpm = m_library->store().subscribeStored(kWpmKey, [this] {
+    m_unsubscribeWpm = m_library->store().subscribeStored(scriptskeys::kDeskWpm, [this] {
         emit wpmChanged();
         emit countsChanged();
     });
@@ -71,7 +70,7 @@ void ScriptEditorModel::setCtx(WindowContext* ctx)
     }
     m_ctx = ctx;
     if (m_ctx) {
-        attach(m_ctx->library());
+        attach(windowLibrary(*m_ctx));
     }
     emit ctxChanged();
 }
@@ -132,13 +131,13 @@ QString ScriptEditorModel::saveStatus() const
 int ScriptEditorModel::wpm() const
 {
     if (!m_library) {
-        return kDefaultWpm;
+        return scriptskeys::kDefaultWpm;
     }
-    const LocalStore::Json stored = m_library->store().readStored(kWpmKey, kDefaultWpm);
+    const LocalStore::Json stored = m_library->store().readStored(scriptskeys::kDeskWpm);
     if (stored == 130 || stored == 150 || stored == 170) {
         return stored.get<int>();
     }
-    return kDefaultWpm;
+    return scriptskeys::kDefaultWpm;
 }
 
 QString ScriptEditorModel::readTimeText() const
@@ -221,7 +220,7 @@ int ScriptEditorModel::jumpOffset(int n) const
 void ScriptEditorModel::setWpm(int wpm)
 {
     if (m_library && (wpm == 130 || wpm == 150 || wpm == 170)) {
-        m_library->store().writeStored(kWpmKey, wpm, kDefaultWpm);
+        m_library->store().writeStored(scriptskeys::kDeskWpm, wpm);
     }
 }
 

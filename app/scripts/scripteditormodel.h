@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <cstddef>
 #include <memory>
@@ -26,7 +27,9 @@ class WindowContext;
 /// recomputed on every change.
 class ScriptEditorModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_MOC_INCLUDE("shell/windowcontext.h")
+    Q_MOC_INCLUDE(<QQuickTextDocument>)
     Q_PROPERTY(tellwave::WindowContext* ctx READ ctx WRITE setCtx NOTIFY ctxChanged)
     Q_PROPERTY(QString scriptId READ scriptId WRITE setScriptId NOTIFY loadedChanged)
     Q_PROPERTY(bool found READ found NOTIFY loadedChanged)

@@ -4,6 +4,7 @@
 #include "library/libraryrules.h"
 #include "scripts/idesklink.h"
 #include "scripts/iscriptsync.h"
+#include "scripts/scriptskeys.h"
 #include "system/systemclock.h"
 
 #include <algorithm>
@@ -13,8 +14,6 @@ namespace tellwave {
 namespace {
 
 using Json = nlohmann::json;
-
-const Json kEmptyList = Json::array();
 
 bool hasId(const Json& entry, const std::string& id)
 {
@@ -56,22 +55,22 @@ ScriptLibrary::ScriptLibrary(Setup setup)
 
 std::vector<Script> ScriptLibrary::listScripts() const
 {
-    return scriptsFromJson(m_store->readStored(storekeys::kDeskScripts, kEmptyList));
+    return scriptsFromJson(m_store->readStored(scriptskeys::kDeskScripts));
 }
 
 std::vector<std::string> ScriptLibrary::listFolders() const
 {
-    return stringsOf(m_store->readStored(storekeys::kDeskFolders, kEmptyList));
+    return stringsOf(m_store->readStored(scriptskeys::kDeskFolders));
 }
 
 std::vector<std::string> ScriptLibrary::listDeleted() const
 {
-    return stringsOf(m_store->readStored(storekeys::kDeskDeleted, kEmptyList));
+    return stringsOf(m_store->readStored(scriptskeys::kDeskDeleted));
 }
 
 std::optional<Script> ScriptLibrary::findScript(const std::string& id) const
 {
-    const Json list = m_store->readStored(storekeys::kDeskScripts, kEmptyList);
+    const Json list = m_store->readStored(scriptskeys::kDeskScripts);
     if (list.is_array()) {
         for (const Json& entry : list) {
             if (hasId(entry, id)) {
@@ -86,20 +85,17 @@ Script ScriptLibrary::saveScript(const Script& script)
 {
     Script copy = script;
     copy.updatedAt = m_now();
-    m_store->writeStored(
-        storekeys::kDeskScripts,
-        [&copy](const Json& current) {
-            Json list = asList(current);
-            const auto found = std::find_if(list.begin(), list.end(),
-                                            [&copy](const Json& e) { return hasId(e, copy.id); });
-            if (found != list.end()) {
-                *found = scriptToJson(copy, *found);
-            } else {
-                list.insert(list.begin(), scriptToJson(copy));
-            }
-            return list;
-        },
-        kEmptyList);
+    m_store->writeStored(scriptskeys::kDeskScripts, [&copy](const Json& current) {
+        Json list = asList(current);
+        const auto found = std::find_if(list.begin(), list.end(),
+                                        [&copy](const Json& e) { return hasId(e, copy.id); });
+        if (found != list.end()) {
+            *found = scriptToJson(copy, *found);
+        } else {
+            list.insert(list.begin(), scriptToJson(copy));
+        }
+        return list;
+    });
     addFolder(copy.folder);
     if (m_sync) {
         m_sync->scriptChanged(copy.id);
@@ -126,27 +122,21 @@ void ScriptLibrary::deleteScript(const std::string& id)
     if (const std::optional<Script> existing = findScript(id); existing && m_sync) {
         m_sync->scriptDeleted(*existing);
     }
-    m_store->writeStored(
-        storekeys::kDeskScripts,
-        [&id](const Json& current) {
-            Json list = asList(current);
-            Json kept = Json::array();
-            for (Json& entry : list) {
-                if (!hasId(entry, id)) {
-                    kept.push_back(std::move(entry));
-                }
+    m_store->writeStored(scriptskeys::kDeskScripts, [&id](const Json& current) {
+        Json list = asList(current);
+        Json kept = Json::array();
+        for (Json& entry : list) {
+            if (!hasId(entry, id)) {
+                kept.push_back(std::move(entry));
             }
-            return kept;
-        },
-        kEmptyList);
-    m_store->writeStored(
-        storekeys::kDeskDeleted,
-        [&id](const Json& current) {
-            Json list = asList(current);
-            list.push_back(id);
-            return list;
-        },
-        kEmptyList);
+        }
+        return kept;
+    });
+    m_store->writeStored(scriptskeys::kDeskDeleted, [&id](const Json& current) {
+        Json list = asList(current);
+        list.push_back(id);
+        return list;
+    });
     sendToConnected({{"type", "remove"}, {"id", id}});
 }
 
@@ -160,14 +150,11 @@ void ScriptLibrary::addFolder(const std::string& name)
     if (std::find(folders.begin(), folders.end(), folder) != folders.end()) {
         return;
     }
-    m_store->writeStored(
-        storekeys::kDeskFolders,
-        [&folder](const Json& current) {
-            Json list = asList(current);
-            list.push_back(folder);
-            return list;
-        },
-        kEmptyList);
+    m_store->writeStored(scriptskeys::kDeskFolders, [&folder](const Json& current) {
+        Json list = asList(current);
+        list.push_back(folder);
+        return list;
+    });
 }
 
 Script ScriptLibrary::createSampleScript()
@@ -187,7 +174,7 @@ void ScriptLibrary::loadDemoLibrary()
     for (const Script& script : demo) {
         list.push_back(scriptToJson(script));
     }
-    m_store->writeStored(storekeys::kDeskScripts, list, kEmptyList);
+    m_store->writeStored(scriptskeys::kDeskScripts, list);
     if (m_sync) {
         for (const Script& script : demo) {
             m_sync->scriptChanged(script.id);
@@ -197,7 +184,7 @@ void ScriptLibrary::loadDemoLibrary()
     for (const std::string_view folder : kDemoFolders) {
         folders.push_back(std::string(folder));
     }
-    m_store->writeStored(storekeys::kDeskFolders, folders, kEmptyList);
+    m_store->writeStored(scriptskeys::kDeskFolders, folders);
     sendToConnected(libraryMessage());
 }
 
@@ -215,8 +202,8 @@ Script ScriptLibrary::createPrompterScript(const std::string& title, const std::
         list.insert(list.begin(), record);
         return list;
     };
-    m_store->writeStored(storekeys::kTabScripts, prepend, kEmptyList);
-    m_store->writeStored(storekeys::kDeskScripts, prepend, kEmptyList);
+    m_store->writeStored(scriptskeys::kPrompterScripts, prepend);
+    m_store->writeStored(scriptskeys::kDeskScripts, prepend);
     if (m_sync) {
         m_sync->scriptChanged(script.id);
     }
@@ -226,14 +213,14 @@ Script ScriptLibrary::createPrompterScript(const std::string& title, const std::
 Json ScriptLibrary::libraryMessage() const
 {
     return {{"type", "sync"},
-            {"scripts", asList(m_store->readStored(storekeys::kDeskScripts, kEmptyList))},
-            {"deleted", asList(m_store->readStored(storekeys::kDeskDeleted, kEmptyList))}};
+            {"scripts", asList(m_store->readStored(scriptskeys::kDeskScripts))},
+            {"deleted", asList(m_store->readStored(scriptskeys::kDeskDeleted))}};
 }
 
 LocalStore::Unsubscribe ScriptLibrary::subscribe(const LocalStore::Listener& listener)
 {
-    auto scripts = m_store->subscribeStored(storekeys::kDeskScripts, listener);
-    auto folders = m_store->subscribeStored(storekeys::kDeskFolders, listener);
+    auto scripts = m_store->subscribeStored(scriptskeys::kDeskScripts, listener);
+    auto folders = m_store->subscribeStored(scriptskeys::kDeskFolders, listener);
     return [scripts = std::move(scripts), folders = std::move(folders)] {
         scripts();
         folders();
@@ -245,7 +232,7 @@ void ScriptLibrary::sendToConnected(const Json& message)
     if (!m_link) {
         return;
     }
-    const Json devices = m_store->readStored(storekeys::kDeskDevices, kEmptyList);
+    const Json devices = m_store->readStored(scriptskeys::kDeskDevices);
     if (!devices.is_array()) {
         return;
     }

@@ -15,14 +15,6 @@ namespace tellwave {
 class IDeskLink;
 class IScriptSync;
 
-namespace storekeys {
-inline constexpr const char* kDeskScripts = "tellwave.desk.scripts";
-inline constexpr const char* kDeskFolders = "tellwave.desk.folders";
-inline constexpr const char* kDeskDeleted = "tellwave.desk.deleted";
-inline constexpr const char* kDeskDevices = "tellwave.desk.devices";
-inline constexpr const char* kTabScripts = "tellwave.tab.scripts";
-} // namespace storekeys
-
 /// Fields given to createScript; those left out take the new record's defaults.
 struct ScriptFields {
     std::optional<std::string> id = std::nullopt;

@@ -1,29 +1,26 @@
 #include "shell/devpanelmodel.h"
 
+#include "shell/shellkeys.h"
+
 #include <utility>
 
 namespace tellwave {
 
 namespace {
 
-const std::string kDevKey = "tellwave.dev";
-
+// Every flag off; also what a reader sees when the key holds nothing.
 const LocalStore::Json& devDefaults()
 {
-    static const LocalStore::Json defaults = {
-        {"panel", false}, {"webSpeech", false}, {"simulatedVoice", false}};
-    return defaults;
+    return shellkeys::kDev.fallback;
 }
 
 } // namespace
 
-DevPanelModel::DevPanelModel(std::shared_ptr<LocalStore> store, bool webSpeechAvailable,
-                             QObject* parent)
+DevPanelModel::DevPanelModel(std::shared_ptr<LocalStore> store, QObject* parent)
     : QObject(parent)
     , m_store(std::move(store))
-    , m_webSpeechAvailable(webSpeechAvailable)
 {
-    m_unsubscribe = m_store->subscribeStored(kDevKey, [this] { emit changed(); });
+    m_unsubscribe = m_store->subscribeStored(shellkeys::kDev, [this] { emit changed(); });
 }
 
 DevPanelModel::~DevPanelModel()
@@ -33,7 +30,7 @@ DevPanelModel::~DevPanelModel()
 
 bool DevPanelModel::flag(const char* name) const
 {
-    const LocalStore::Json flags = m_store->readStored(kDevKey, devDefaults());
+    const LocalStore::Json flags = m_store->readStored(shellkeys::kDev);
     // Stored by an older or foreign build in another shape: read as off.
     if (!flags.is_object()) {
         return false;
@@ -57,19 +54,32 @@ bool DevPanelModel::simulatedVoice() const
 
 void DevPanelModel::update(const std::function<void(LocalStore::Json&)>& change)
 {
-    m_store->writeStored(
-        kDevKey,
-        [&change](const LocalStore::Json& current) {
-            LocalStore::Json next = devDefaults();
-            if (current.is_object()) {
-                for (const auto& [name, value] : current.items()) {
-                    next[name] = value;
-                }
+    m_store->writeStored(shellkeys::kDev, [&change](const LocalStore::Json& current) {
+        LocalStore::Json next = devDefaults();
+        if (current.is_object()) {
+            for (const auto& [name, value] : current.items()) {
+                next[name] = value;
             }
-            change(next);
-            return next;
-        },
-        devDefaults());
+        }
+        change(next);
+        return next;
+    });
+}
+
+void DevPanelModel::setWebSpeechAvailable(bool available)
+{
+    if (available == m_webSpeechAvailable) {
+        return;
+    }
+    m_webSpeechAvailable = available;
+    emit changed();
+}
+
+void DevPanelModel::loadDemoLibrary()
+{
+    if (m_demoLoader) {
+        m_demoLoader();
+    }
 }
 
 void DevPanelModel::setHasLink(bool hasLink)

@@ -4,27 +4,30 @@
 
 #include <QObject>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace tellwave {
 
 /// The hidden developer panel's state, kept in `tellwave.dev` so that it survives restarts and
 /// follows other windows.
-class DevPanelModel final : public QObject {
+class DevPanelModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the window")
     Q_PROPERTY(bool panel READ panel NOTIFY changed)
     Q_PROPERTY(bool webSpeech READ webSpeech NOTIFY changed)
     Q_PROPERTY(bool simulatedVoice READ simulatedVoice NOTIFY changed)
-    Q_PROPERTY(bool webSpeechAvailable READ webSpeechAvailable CONSTANT)
+    Q_PROPERTY(bool webSpeechAvailable READ webSpeechAvailable NOTIFY changed)
     Q_PROPERTY(bool hasLink READ hasLink NOTIFY hasLinkChanged)
     Q_PROPERTY(bool deskExtras READ deskExtras NOTIFY deskExtrasChanged)
 
 public:
-    /// `webSpeechAvailable`: whether the platform offers its own speech recognition.
-    DevPanelModel(std::shared_ptr<LocalStore> store, bool webSpeechAvailable,
-                  QObject* parent = nullptr);
+    explicit DevPanelModel(std::shared_ptr<LocalStore> store, QObject* parent = nullptr);
     ~DevPanelModel() override;
 
     [[nodiscard]] bool panel() const;
@@ -36,6 +39,10 @@ public:
     [[nodiscard]] bool deskExtras() const { return m_deskExtras; }
 
     void setHasLink(bool hasLink);
+    /// Whether the platform offers its own speech recognition, as the speech feature knows.
+    void setWebSpeechAvailable(bool available);
+    /// What "load demo library" does, once confirmed; the feature that keeps the library says.
+    void setDemoLoader(std::function<void()> loader) { m_demoLoader = std::move(loader); }
     void setDeskExtras(bool deskExtras);
     /// The `dev` query key of the address the shell was first shown with: "1" opens the panel,
     /// "0" closes it, anything else leaves it.
@@ -48,6 +55,7 @@ public:
     Q_INVOKABLE void setSimulatedVoice(bool on);
     /// Sends `tellwave:dev` with type "voice-dropout" and ms 8000.
     Q_INVOKABLE void dropVoice();
+    Q_INVOKABLE void loadDemoLibrary();
 
 signals:
     void changed();
@@ -60,7 +68,8 @@ private:
     void update(const std::function<void(LocalStore::Json&)>& change);
 
     std::shared_ptr<LocalStore> m_store;
-    bool m_webSpeechAvailable;
+    bool m_webSpeechAvailable = false;
+    std::function<void()> m_demoLoader;
     bool m_hasLink = false;
     bool m_deskExtras = false;
     LocalStore::Unsubscribe m_unsubscribe;

@@ -1,16 +1,11 @@
 #include "shell/shelllifecycle.h"
 
+#include "shell/shellkeys.h"
 #include "store/localstore.h"
 
 #include <utility>
 
 namespace tellwave {
-
-namespace {
-
-const std::string kLastModeKey = "tellwave.lastMode";
-
-} // namespace
 
 ShellLifecycle::ShellLifecycle(LocalStore& store, IShellServices& services,
                                IShellServices::Navigate navigate, SetTitle setTitle)
@@ -44,13 +39,13 @@ void ShellLifecycle::enter(Shell shell)
     switch (shell) {
     case Shell::Desk:
         startSyncOnce();
-        m_store.writeStored(kLastModeKey, "app", nullptr);
+        m_store.writeStored(shellkeys::kLastMode, "app");
         m_services.createDeskLink();
         m_setTitle(documentTitle(shell));
         break;
     case Shell::Prompter:
         startSyncOnce();
-        m_store.writeStored(kLastModeKey, "prompter", nullptr);
+        m_store.writeStored(shellkeys::kLastMode, "prompter");
         m_services.seedSampleScript();
         m_services.createPrompterLink();
         m_services.startCrewService(m_navigate);

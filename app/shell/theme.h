@@ -3,13 +3,16 @@
 #include <QColor>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 namespace tellwave {
 
 /// Colours and type faces of one window. Desk screens follow the system's light or dark setting;
 /// the prompter and the error screen are always dark.
-class Theme final : public QObject {
+class Theme : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the window")
     Q_PROPERTY(bool dark READ dark NOTIFY changed)
     Q_PROPERTY(QColor background READ background NOTIFY changed)
     Q_PROPERTY(QColor surface READ surface NOTIFY changed)

@@ -1,12 +1,9 @@
 #include "shell/windowcontext.h"
 
-#include "scripts/scriptlibrary.h"
 #include "shell/devpanelmodel.h"
 #include "shell/failurelog.h"
-#include "shell/ishellservices.h"
 #include "shell/linkpolicy.h"
-#include "speech/decoders.h"
-#include "speech/voicepackservice.h"
+#include "shell/shellkeys.h"
 #include "store/jsonvariant.h"
 #include "store/localstore.h"
 #include "store/storedvalue.h"
@@ -21,8 +18,6 @@
 namespace tellwave {
 
 namespace {
-
-const QString kScreens = QStringLiteral("qrc:/tellwave/qml/");
 
 QVariantMap toVariantMap(const std::map<std::string, std::string>& values)
 {
@@ -46,19 +41,20 @@ bool isShortcut(const QKeyEvent* key, Qt::Key letter)
 WindowContext::WindowContext(Setup setup, QObject* parent)
     : QObject(parent)
     , m_store(std::move(setup.store))
-    , m_library(std::make_shared<ScriptLibrary>(ScriptLibrary::Setup{m_store}))
     , m_services(std::move(setup.services))
+    , m_screens(setup.screens ? std::move(setup.screens) : std::make_shared<ScreenCatalog>())
     , m_failures(setup.failures)
     , m_platform(std::move(setup.platform))
     , m_openExternal(std::move(setup.openExternal))
     , m_theme(new Theme(this))
-    , m_dev(new DevPanelModel(m_store, /*webSpeechAvailable=*/systemEngineAvailable(), this))
+    , m_dev(new DevPanelModel(m_store, this))
     , m_router([this] { return startContext(); })
     , m_title(QString::fromLatin1(identity::kWindowTitle))
 {
     m_theme->setScheme(setup.scheme);
+    IShellServices& services = m_services ? *m_services : m_hooks;
     m_lifecycle = std::make_unique<ShellLifecycle>(
-        *m_store, *m_services,
+        *m_store, services,
         [this](const std::string& address) { navigate(QString::fromStdString(address)); },
         [this](const std::string& title) { setTitle(QString::fromStdString(title)); });
     connect(m_dev, &DevPanelModel::windowEvent, this, &WindowContext::windowEvent);
@@ -68,21 +64,16 @@ WindowContext::~WindowContext()
 {
     // Leave the shell while the services and the store are still there.
     m_lifecycle.reset();
-}
-
-VoicePackService* WindowContext::voicePack()
-{
-    if (!m_voicePack) {
-        m_voicePack = new VoicePackService(QString(), QString(), this);
+    while (!m_slots.empty()) {
+        m_slots.pop_back();
     }
-    return m_voicePack;
 }
 
 StartContext WindowContext::startContext() const
 {
     StartContext context;
     context.coarsePointer = m_platform.coarsePointer;
-    const LocalStore::Json mode = m_store->readStored("tellwave.lastMode", nullptr);
+    const LocalStore::Json mode = m_store->readStored(shellkeys::kLastMode);
     if (mode.is_string()) {
         context.lastMode = mode.get<std::string>();
     }
@@ -134,7 +125,7 @@ void WindowContext::show(const ResolvedRoute& route)
         }
     }
     m_devQueryReadFor = shell;
-    m_dev->setHasLink(m_services->hasLink());
+    m_dev->setHasLink(m_services ? m_services->hasLink() : m_hooks.hasLink());
     m_dev->setDeskExtras(shell == Shell::Desk);
     m_theme->setAlwaysDark(m_failed || shell == Shell::Prompter);
     emit routeChanged();
@@ -159,21 +150,21 @@ QString WindowContext::path() const
     return QString::fromStdString(route().location.path);
 }
 
-QString WindowContext::shell() const
+WindowContext::ShellKind WindowContext::shell() const
 {
     switch (route().match.shell) {
     case Shell::Desk:
-        return QStringLiteral("desk");
+        return ShellKind::Desk;
     case Shell::Prompter:
-        return QStringLiteral("prompter");
+        return ShellKind::Prompter;
     case Shell::Studio:
-        return QStringLiteral("studio");
+        return ShellKind::Studio;
     case Shell::Machine:
-        return QStringLiteral("machine");
+        return ShellKind::Machine;
     case Shell::None:
         break;
     }
-    return QStringLiteral("none");
+    return ShellKind::None;
 }
 
 QString WindowContext::screenName() const
@@ -185,25 +176,9 @@ QUrl WindowContext::screenSource() const
 {
     if (m_failNextScreen) {
         // A screen that is not there fails to load exactly as a faulty one does.
-        return QUrl(kScreens + QStringLiteral("MissingScreen.qml"));
+        return ScreenCatalog::moduleFile("Tellwave.Shell", "MissingScreen.qml");
     }
-    switch (route().match.screen) {
-    case Screen::DeskLibrary:
-        return QUrl(kScreens + QStringLiteral("DeskLibraryScreen.qml"));
-    case Screen::ScriptEditor:
-        return QUrl(kScreens + QStringLiteral("ScriptEditorScreen.qml"));
-    case Screen::PrompterNew:
-        return QUrl(kScreens + QStringLiteral("PrompterNewScreen.qml"));
-    case Screen::PrompterHome:
-        return QUrl(kScreens + QStringLiteral("PrompterHomeScreen.qml"));
-    case Screen::PrompterPlay:
-        return QUrl(kScreens + QStringLiteral("PrompterPlayScreen.qml"));
-    case Screen::PrompterSettings:
-        return QUrl(kScreens + QStringLiteral("PrompterSettingsScreen.qml"));
-    default:
-        break;
-    }
-    return QUrl(kScreens + QStringLiteral("PlaceholderScreen.qml"));
+    return m_screens->sourceOf(route().match.screen);
 }
 
 QVariantMap WindowContext::query() const
@@ -257,11 +232,6 @@ void WindowContext::replace(const QString& address)
 void WindowContext::setDocumentTitle(const QString& title)
 {
     setTitle(title);
-}
-
-void WindowContext::loadDemoLibrary()
-{
-    m_library->loadDemoLibrary();
 }
 
 StoredValue* WindowContext::watchStored(const QString& key, const QVariant& fallback)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "shell/router.h"
+#include "shell/screencatalog.h"
+#include "shell/shellhooks.h"
 #include "shell/shelllifecycle.h"
 #include "shell/theme.h"
 #include "system/platform.h"
@@ -9,9 +11,13 @@
 #include <QPointer>
 #include <QUrl>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
+#include <typeindex>
+#include <utility>
+#include <vector>
 
 class QWindow;
 
@@ -19,22 +25,22 @@ namespace tellwave {
 
 class DevPanelModel;
 class FailureLog;
-class IShellServices;
 class LocalStore;
-class ScriptLibrary;
 class StoredValue;
-class VoicePackService;
 
 /// Everything one window's interface binds to: the current route and its shell, the title, the
-/// theme, the developer panel, the error screen's state and the window's store.
-class WindowContext final : public QObject {
+/// theme, the developer panel, the error screen's state and the window's store. Features keep
+/// their per-window services in its slots.
+class WindowContext : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the window")
     Q_MOC_INCLUDE("shell/devpanelmodel.h")
     Q_MOC_INCLUDE("store/storedvalue.h")
     Q_PROPERTY(QString title READ title NOTIFY titleChanged)
     Q_PROPERTY(QString address READ address NOTIFY routeChanged)
     Q_PROPERTY(QString path READ path NOTIFY routeChanged)
-    Q_PROPERTY(QString shell READ shell NOTIFY routeChanged)
+    Q_PROPERTY(ShellKind shell READ shell NOTIFY routeChanged)
     Q_PROPERTY(QString screenName READ screenName NOTIFY routeChanged)
     Q_PROPERTY(QUrl screenSource READ screenSource NOTIFY routeChanged)
     Q_PROPERTY(QVariantMap query READ query NOTIFY routeChanged)
@@ -48,9 +54,17 @@ class WindowContext final : public QObject {
     Q_PROPERTY(QString platformName READ platformName CONSTANT)
 
 public:
+    /// The frame the current screen is drawn in.
+    enum class ShellKind { None, Desk, Prompter, Studio, Machine };
+    Q_ENUM(ShellKind)
+
     struct Setup {
         std::shared_ptr<LocalStore> store;
+        /// The window's own hooks, as the feature modules fill them, when absent (tests give
+        /// theirs).
         std::unique_ptr<IShellServices> services;
+        /// Which file draws each screen; every screen shows the placeholder when absent.
+        std::shared_ptr<const ScreenCatalog> screens;
         FailureLog* failures = nullptr;
         PlatformInfo platform;
         Theme::Scheme scheme = Theme::Scheme::System;
@@ -77,7 +91,7 @@ public:
     [[nodiscard]] QString title() const { return m_title; }
     [[nodiscard]] QString address() const;
     [[nodiscard]] QString path() const;
-    [[nodiscard]] QString shell() const;
+    [[nodiscard]] ShellKind shell() const;
     [[nodiscard]] QString screenName() const;
     [[nodiscard]] QUrl screenSource() const;
     [[nodiscard]] QVariantMap query() const;
@@ -90,12 +104,27 @@ public:
     [[nodiscard]] QString shortcutPrefix() const;
     [[nodiscard]] QString platformName() const;
     [[nodiscard]] LocalStore& store() const { return *m_store; }
+    [[nodiscard]] const std::shared_ptr<LocalStore>& sharedStore() const { return m_store; }
     [[nodiscard]] const ResolvedRoute& route() const { return m_router.current(); }
-    /// The window's script library, shared by its screens and the developer panel.
-    [[nodiscard]] std::shared_ptr<ScriptLibrary> library() const { return m_library; }
-    /// The window's one voice pack service, made when a screen first asks, so that a download
-    /// started on one screen goes on, and is seen, on the others.
-    [[nodiscard]] VoicePackService* voicePack();
+    /// The hooks the shells call as they start, for the feature modules to fill.
+    [[nodiscard]] ShellHooks& shellHooks() { return m_hooks; }
+
+    /// The window's one `T`, made from this window the first time anyone asks and kept until
+    /// the window goes, so that every screen of the window shares it. Slots go in the reverse
+    /// order they were made, after the shell has been left.
+    template <class T> [[nodiscard]] T& slot()
+    {
+        const std::type_index type(typeid(T));
+        for (const Slot& held : m_slots) {
+            if (held.type == type) {
+                return *static_cast<T*>(held.object.get());
+            }
+        }
+        auto object = std::make_shared<T>(*this);
+        T& made = *object;
+        m_slots.push_back({type, std::move(object)});
+        return made;
+    }
 
     Q_INVOKABLE void navigate(const QString& address);
     Q_INVOKABLE bool back();
@@ -103,8 +132,6 @@ public:
     Q_INVOKABLE void replace(const QString& address);
     /// The window title a screen sets (the script editor).
     Q_INVOKABLE void setDocumentTitle(const QString& title);
-    /// The developer panel's "load demo library", once confirmed.
-    Q_INVOKABLE void loadDemoLibrary();
     /// `watchStored` for screens; the value belongs to the caller (JavaScript in QML).
     Q_INVOKABLE tellwave::StoredValue* watchStored(const QString& key, const QVariant& fallback);
     /// Shows the error screen in place of the current top-level screen.
@@ -132,20 +159,26 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Slot {
+        std::type_index type;
+        std::shared_ptr<void> object;
+    };
+
     void show(const ResolvedRoute& route);
     void setTitle(const QString& title);
     [[nodiscard]] StartContext startContext() const;
     [[nodiscard]] bool mayLeave(std::function<void()> go);
 
     std::shared_ptr<LocalStore> m_store;
-    std::shared_ptr<ScriptLibrary> m_library;
+    ShellHooks m_hooks;
     std::unique_ptr<IShellServices> m_services;
+    std::shared_ptr<const ScreenCatalog> m_screens;
+    std::vector<Slot> m_slots;
     FailureLog* m_failures;
     PlatformInfo m_platform;
     std::function<void(const QUrl&)> m_openExternal;
     Theme* m_theme;
     DevPanelModel* m_dev;
-    VoicePackService* m_voicePack = nullptr;
     Router m_router;
     std::unique_ptr<ShellLifecycle> m_lifecycle;
     Shell m_devQueryReadFor = Shell::None;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/storechange.h"
+#include "store/storekey.h"
 
 #include <cstddef>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tellwave {
@@ -44,6 +46,25 @@ public:
     /// Calls `listener` after every change of the key, in this window or another. The key stays
     /// watched for the life of the store even after its last listener has gone.
     [[nodiscard]] Unsubscribe subscribeStored(const std::string& key, Listener listener);
+
+    /// The same with a key and the fallback it is defined with.
+    [[nodiscard]] Json readStored(const StoreKey& key)
+    {
+        return readStored(key.name, key.fallback);
+    }
+    Json writeStored(const StoreKey& key, const Json& value)
+    {
+        return writeStored(key.name, value, key.fallback);
+    }
+    Json writeStored(const StoreKey& key, const Update& update)
+    {
+        return writeStored(key.name, update, key.fallback);
+    }
+    void removeStored(const StoreKey& key) { removeStored(key.name); }
+    [[nodiscard]] Unsubscribe subscribeStored(const StoreKey& key, Listener listener)
+    {
+        return subscribeStored(key.name, std::move(listener));
+    }
 
     /// A change reported by another window.
     void applyExternalChange(const StoreChange& change);

@@ -73,7 +73,7 @@ TEST_F(LiveVoice, AReadingMovesTheCursorInRealTime)
 
     auto store = std::make_shared<LocalStore>(std::make_shared<FakeKeyValueFile>(),
                                               [](const StoreChange&) {});
-    store->writeStored(prompterkeys::kMic, "granted", prompterkeys::micFallback());
+    store->writeStored(prompterkeys::kMic, "granted");
     QtSessionClock clock;
     SpeechVoiceInput voice;
     FakeMicrophone microphone;

@@ -1,5 +1,6 @@
 // The prompter's display, screens and view models on the offscreen platform, with the session
 // in virtual time. Snapshots of each state land in the build folder's snapshots/ to be looked at.
+#include "../../support/uimodules.h"
 #include "../store/fakekeyvaluefile.h"
 #include "fakes.h"
 #include "library/demolibrary.h"
@@ -7,7 +8,6 @@
 #include "prompter/prompterhomemodel.h"
 #include "prompter/prompterkeys.h"
 #include "prompter/prompterplaymodel.h"
-#include "prompter/prompterqml.h"
 #include "prompter/promptersettingsmodel.h"
 #include "prompter/prompterview.h"
 #include "prompter/resumepoint.h"
@@ -15,6 +15,7 @@
 #include "prompter/virtualclock.h"
 #include "shell/nullshellservices.h"
 #include "shell/windowcontext.h"
+#include "speech/speechmodule.h"
 #include "speech/voicepackservice.h"
 #include "store/localstore.h"
 #include "system/fonts.h"
@@ -90,7 +91,8 @@ private:
             view->setInitialProperties({{QStringLiteral("model"), QVariant::fromValue(&model)}});
             view->setResizeMode(QQuickView::SizeRootObjectToView);
             view->resize(size);
-            view->setSource(QUrl(QStringLiteral("qrc:/tellwave/qml/PrompterScreen.qml")));
+            testing::addModuleImports(*view->engine());
+            view->setSource(testing::moduleFile("Tellwave.Prompter", "PrompterScreen.qml"));
             view->show();
             QVERIFY(view->rootObject());
             QVERIFY(QTest::qWaitForWindowExposed(view.get()));
@@ -114,7 +116,7 @@ private slots:
     void initTestCase()
     {
         loadEmbeddedFonts();
-        registerPrompterTypes("Tellwave");
+        testing::registerUiModules();
     }
 
     void placesCursorZeroAtOnceAndSlidesLater()
@@ -183,8 +185,7 @@ private slots:
         }
         {
             Screen screen;
-            screen.store->writeStored(prompterkeys::kSettings, {{"mirror", true}},
-                                      prompterkeys::settingsFallback());
+            screen.store->writeStored(prompterkeys::kSettings, {{"mirror", true}});
             screen.open(sample());
             screen.session().setCursor(30);
             screen.session().start();
@@ -211,7 +212,7 @@ private slots:
             Screen screen;
             screen.store->writeStored(
                 prompterkeys::kTake,
-                resumePointToJson({"tablet-sample", "T", 40, 83000, kNow - 5000}), nullptr);
+                resumePointToJson({"tablet-sample", "T", 40, 83000, kNow - 5000}));
             screen.open(sample());
             QCOMPARE(screen.model.banner(), QStringLiteral("recovered"));
             QCOMPARE(screen.model.bannerRest(), QStringLiteral(" ¶2 · 01:23."));
@@ -299,24 +300,23 @@ private slots:
     {
         auto store = memoryStore();
         seedPrompterSample(*store, kNow);
-        const std::vector<Script> seeded = scriptsFromJson(
-            store->readStored(prompterkeys::kScripts, prompterkeys::listFallback()));
+        const std::vector<Script> seeded =
+            scriptsFromJson(store->readStored(prompterkeys::kScripts));
         QCOMPARE(seeded.size(), std::size_t{1});
         QCOMPARE(seeded[0].id, std::string("tablet-sample"));
         QCOMPARE(seeded[0].createdAt, kNow);
         QCOMPARE(seeded[0].updatedAt, kNow);
         // Deleted by sync, then a restart: it stays gone.
-        store->writeStored(prompterkeys::kScripts, Json::array(), prompterkeys::listFallback());
+        store->writeStored(prompterkeys::kScripts, Json::array());
         seedPrompterSample(*store, kNow + 1);
-        QVERIFY(store->readStored(prompterkeys::kScripts, prompterkeys::listFallback()) ==
-                Json::array());
+        QVERIFY(store->readStored(prompterkeys::kScripts) == Json::array());
         // A device that already has scripts is marked seeded and keeps its list.
         auto other = memoryStore();
         const Json list = Json::array({scriptToJson(sampleScript("mine", kNow))});
-        other->writeStored(prompterkeys::kScripts, list, prompterkeys::listFallback());
+        other->writeStored(prompterkeys::kScripts, list);
         seedPrompterSample(*other, kNow);
-        QVERIFY(other->readStored(prompterkeys::kScripts, prompterkeys::listFallback()) == list);
-        QVERIFY(other->readStored(prompterkeys::kSeeded, false) == Json(true));
+        QVERIFY(other->readStored(prompterkeys::kScripts) == list);
+        QVERIFY(other->readStored(prompterkeys::kSeeded) == Json(true));
     }
 
     void settingsEdgeCases()
@@ -400,9 +400,9 @@ private slots:
         windowSetup.store = memoryStore();
         windowSetup.services = std::make_unique<NullShellServices>();
         WindowContext ctx(std::move(windowSetup));
-        QCOMPARE(ctx.voicePack(), ctx.voicePack());
+        QCOMPARE(&windowVoicePack(ctx), &windowVoicePack(ctx));
         const auto packIs = [&](VoicePackStatus::Kind kind) {
-            return QTest::qWaitFor([&] { return ctx.voicePack()->status().status == kind; });
+            return QTest::qWaitFor([&] { return windowVoicePack(ctx).status().status == kind; });
         };
         {
             PrompterSettingsModel leaving;
@@ -433,15 +433,14 @@ private slots:
     {
         auto store = memoryStore();
         seedPrompterSample(*store, kNow - 3600000);
-        Json list = store->readStored(prompterkeys::kScripts, prompterkeys::listFallback());
+        Json list = store->readStored(prompterkeys::kScripts);
         Script newer = sampleScript("s2", kNow - 1000);
         newer.title = "Weekly shop update";
         newer.body = "Three new colours landed this week.";
         list.push_back(scriptToJson(newer));
-        store->writeStored(prompterkeys::kScripts, list, prompterkeys::listFallback());
-        store->writeStored(prompterkeys::kTake,
-                           resumePointToJson({"tablet-sample", "Three cheap", 9, 65000, kNow - 10}),
-                           nullptr);
+        store->writeStored(prompterkeys::kScripts, list);
+        store->writeStored(prompterkeys::kTake, resumePointToJson({"tablet-sample", "Three cheap",
+                                                                   9, 65000, kNow - 10}));
         PrompterHomeModel home;
         home.attach(
             store, [] { return kNow; }, [](std::int64_t) { return 0; });
@@ -486,7 +485,8 @@ private slots:
                   QVariant::fromValue(screen.model)}});
             view.setResizeMode(QQuickView::SizeRootObjectToView);
             view.resize(screen.size);
-            view.setSource(QUrl(QStringLiteral("qrc:/tellwave/qml/") + QLatin1String(screen.file)));
+            testing::addModuleImports(*view.engine());
+            view.setSource(testing::moduleFile("Tellwave.Prompter", screen.file));
             QVERIFY(view.rootObject());
             view.show();
             QVERIFY(QTest::qWaitForWindowExposed(&view));

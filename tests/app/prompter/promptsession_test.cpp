@@ -61,12 +61,12 @@ protected:
 
     void setSettings(const Json& settings)
     {
-        store->writeStored(prompterkeys::kSettings, settings, prompterkeys::settingsFallback());
+        store->writeStored(prompterkeys::kSettings, settings);
     }
 
     std::optional<ResumePoint> storedTake()
     {
-        return resumePointFromJson(store->readStored(prompterkeys::kTake, nullptr));
+        return resumePointFromJson(store->readStored(prompterkeys::kTake));
     }
 
     std::shared_ptr<FakeKeyValueFile> file;
@@ -280,16 +280,14 @@ TEST_F(SessionTest, PicksUpAnUnfinishedTakeWithinTwelveHours)
 TEST_F(SessionTest, ATakeOlderThanTwelveHoursOrForAnotherScriptOpensIdle)
 {
     store->writeStored(prompterkeys::kTake,
-                       resumePointToJson({"s1", "T", 12, 4000, clock.now() - 43200000}), nullptr);
+                       resumePointToJson({"s1", "T", 12, 4000, clock.now() - 43200000}));
     EXPECT_EQ(open()->phase(), Phase::idle);
-    store->writeStored(prompterkeys::kTake, resumePointToJson({"s2", "T", 12, 4000, clock.now()}),
-                       nullptr);
+    store->writeStored(prompterkeys::kTake, resumePointToJson({"s2", "T", 12, 4000, clock.now()}));
     auto session = open();
     EXPECT_EQ(session->phase(), Phase::idle);
     EXPECT_EQ(session->cursor(), 0u);
     // The desk's go live ignores the point and starts.
-    store->writeStored(prompterkeys::kTake, resumePointToJson({"s1", "T", 12, 4000, clock.now()}),
-                       nullptr);
+    store->writeStored(prompterkeys::kTake, resumePointToJson({"s1", "T", 12, 4000, clock.now()}));
     session.reset();
     session = open(true);
     EXPECT_EQ(droppedQuery, 1);
@@ -368,7 +366,7 @@ TEST_F(SessionTest, MicrophonePermission)
         EXPECT_EQ(session->phase(), Phase::idle);
         EXPECT_FALSE(session->voiceMode());
         EXPECT_EQ(session->banner(), Banner::micDenied);
-        EXPECT_EQ(store->readStored(prompterkeys::kMic, prompterkeys::micFallback()), "denied");
+        EXPECT_EQ(store->readStored(prompterkeys::kMic), "denied");
     }
     setSettings({{"mode", "voice"}});
     {
@@ -402,7 +400,7 @@ TEST_F(SessionTest, MicrophonePermission)
 TEST_F(SessionTest, EngineThatCannotStartFallsBackToPace)
 {
     engines = {.packInstalled = true};
-    store->writeStored(prompterkeys::kMic, "granted", prompterkeys::micFallback());
+    store->writeStored(prompterkeys::kMic, "granted");
     voice.failWith = VoiceError{VoiceError::Kind::engine, "The speech engine failed to load."};
     auto session = open();
     session->start();
@@ -548,8 +546,7 @@ TEST_F(SessionTest, StoresWhatTheReaderChanges)
     session->pressAuto();
     session->faster();
     session->toggleFont();
-    const PrompterSettings stored =
-        readSettings(store->readStored(prompterkeys::kSettings, prompterkeys::settingsFallback()));
+    const PrompterSettings stored = readSettings(store->readStored(prompterkeys::kSettings));
     EXPECT_EQ(stored.defaultSize, 48);
     EXPECT_EQ(stored.widthPct, 90);
     EXPECT_TRUE(stored.mirror);
@@ -559,10 +556,7 @@ TEST_F(SessionTest, StoresWhatTheReaderChanges)
     session->setPhoneLayout(true);
     EXPECT_EQ(session->textSize(), 30);
     session->smallerText();
-    EXPECT_EQ(
-        readSettings(store->readStored(prompterkeys::kSettings, prompterkeys::settingsFallback()))
-            .phoneSize,
-        28);
+    EXPECT_EQ(readSettings(store->readStored(prompterkeys::kSettings)).phoneSize, 28);
 }
 
 TEST_F(SessionTest, StartWithinTheSecondAfterEndStartsAFreshTake)

@@ -1,11 +1,12 @@
 #include "../../support/quicktexts.h"
 #include "scripts/scriptlibrary.h"
+#include "scripts/scriptsmodule.h"
 #include "shell/devpanelmodel.h"
 #include "shell/failurelog.h"
 #include "shell/windowcontext.h"
-#include "shell/windowmanager.h"
 #include "store/sqlitekeyvaluefile.h"
 #include "store/storehub.h"
+#include "windowmanager.h"
 
 #include <QPointer>
 #include <QQuickItem>
@@ -112,7 +113,7 @@ private slots:
         QVERIFY(window);
         WindowContext* ctx = context(window);
         QTRY_COMPARE(ctx->address(), QStringLiteral("/app"));
-        QCOMPARE(ctx->library()->listScripts().size(), std::size_t{6});
+        QCOMPARE(windowLibrary(*ctx)->listScripts().size(), std::size_t{6});
         QTRY_VERIFY(texts(window).contains(QStringLiteral("Channel trailer 2026")));
         QVERIFY(ctx->dev()->deskExtras());
         ctx->navigate(QStringLiteral("/prompter/new"));

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "shell/featuremodule.h"
+
+namespace tellwave {
+
+/// Pairing, remote control and going live between the desk and its prompter devices.
+class DevicesModule final : public IFeatureModule {
+public:
+    [[nodiscard]] std::string_view moduleName() const override { return "devices"; }
+    void registerScreens(ScreenCatalog& screens) override;
+};
+
+} // namespace tellwave

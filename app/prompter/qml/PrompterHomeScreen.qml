@@ -1,0 +1,143 @@
+import QtQuick
+import QtQuick.Controls
+import Tellwave.Shell
+import Tellwave.Prompter
+
+// `/prompter`: the device's scripts; one list on a phone, list and preview side by side wider.
+Item {
+    id: screen
+
+    property WindowContext ctx
+    property PrompterHomeModel home: ownHome
+    readonly property bool phone: width <= 700
+
+    signal navigate(string address)
+    onNavigate: address => { if (screen.ctx) screen.ctx.navigate(address) }
+
+    PrompterHomeModel {
+        id: ownHome
+        ctx: screen.ctx
+    }
+
+    Rectangle { anchors.fill: parent; color: "#0B0B0C" }
+
+    component Link: Text {
+        property string to
+        color: "#f2f0ea"; font.family: "JetBrains Mono"; font.pixelSize: 13; font.underline: true
+        MouseArea { anchors.fill: parent; onClicked: screen.navigate(parent.to) }
+    }
+    component StatusLine: Row {
+        spacing: 6
+        Rectangle { anchors.verticalCenter: parent.verticalCenter; width: 8; height: 8; radius: 4; color: "#6b6b70" }
+        Text { text: "Not signed in ·"; color: "#a8a6a0"; font.family: "JetBrains Mono"; font.pixelSize: 13 }
+        Link { text: "Sign in"; to: "/prompter/settings" }
+        Text { text: "or"; color: "#a8a6a0"; font.family: "JetBrains Mono"; font.pixelSize: 13 }
+        Link { text: "pair with desktop"; to: "/prompter/pair" }
+    }
+
+    Column {
+        id: head
+        x: 24; y: 24; width: parent.width - 48; spacing: 12
+        Row {
+            width: parent.width; spacing: 16
+            Text { text: "Scripts"; color: "#f2f0ea"; font.family: "Bricolage Grotesque"; font.pixelSize: 34; font.weight: Font.Bold }
+            Row {
+                anchors.verticalCenter: parent.verticalCenter; spacing: 14
+                visible: !(screen.phone && screen.home.offline)
+                Link { text: "+ New"; to: "/prompter/new" }
+                Link { text: "Studio"; to: "/studio" }
+                Link { text: "Settings"; to: "/prompter/settings" }
+            }
+        }
+        StatusLine { visible: !(screen.phone && screen.home.offline) }
+        Text { visible: screen.phone && screen.home.offline; width: parent.width; wrapMode: Text.WordWrap; text: screen.home.offlineLine; color: "#a8a6a0"; font.family: "Atkinson Hyperlegible"; font.pixelSize: 15 }
+        Rectangle {
+            visible: !screen.phone && screen.home.hasUnfinished
+            width: Math.min(parent.width, 520); height: 62; radius: 10; color: "#1c1c1e"; border.color: "#f5b544"
+            Column {
+                anchors.verticalCenter: parent.verticalCenter; x: 16; spacing: 4
+                Text { text: screen.home.unfinishedLabel; color: "#f5b544"; font.family: "JetBrains Mono"; font.pixelSize: 12 }
+                Text { text: screen.home.unfinishedTitle; color: "#f2f0ea"; font.family: "Atkinson Hyperlegible"; font.pixelSize: 17; font.weight: Font.Bold }
+            }
+            MouseArea { anchors.fill: parent; onClicked: screen.navigate("/prompter/play/" + encodeURIComponent(screen.home.unfinishedId)) }
+        }
+        TextField {
+            visible: !screen.phone
+            width: Math.min(parent.width / 2, 420)
+            placeholderText: "Search scripts"
+            text: screen.home.search
+            onTextChanged: screen.home.search = text
+        }
+    }
+
+    Row {
+        anchors.top: head.bottom; anchors.topMargin: 16
+        anchors.left: parent.left; anchors.leftMargin: 24
+        anchors.right: parent.right; anchors.rightMargin: 24
+        anchors.bottom: parent.bottom
+        spacing: 24
+
+        ListView {
+            id: list
+            width: screen.phone ? parent.width : parent.width * 0.45
+            height: parent.height
+            clip: true
+            spacing: 8
+            model: screen.home
+            delegate: Rectangle {
+                required property int index
+                required property string scriptId
+                required property string title
+                required property string folder
+                required property string when
+                required property string sizeLine
+                width: list.width; height: screen.phone ? 74 : 86; radius: 10
+                color: !screen.phone && index === Math.max(screen.home.selected, 0) ? "#232326" : "#161618"
+                Column {
+                    anchors.verticalCenter: parent.verticalCenter; x: 14; spacing: 4
+                    width: parent.width - (screen.phone ? 120 : 28)
+                    Text { visible: !screen.phone; text: folder + " · " + when; color: "#8a8880"; font.family: "JetBrains Mono"; font.pixelSize: 12 }
+                    Text { width: parent.width; elide: Text.ElideRight; text: title; color: "#f2f0ea"; font.family: "Atkinson Hyperlegible"; font.pixelSize: 18; font.weight: Font.Bold }
+                    Text { text: sizeLine; color: "#a8a6a0"; font.family: "JetBrains Mono"; font.pixelSize: 12 }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: screen.home.selected = index
+                    onDoubleClicked: screen.navigate("/prompter/play/" + encodeURIComponent(scriptId))
+                }
+                PrompterButton {
+                    visible: screen.phone
+                    anchors.right: parent.right; anchors.rightMargin: 12; anchors.verticalCenter: parent.verticalCenter
+                    text: "Prompt"; active: true
+                    onClicked: screen.navigate("/prompter/play/" + encodeURIComponent(scriptId))
+                }
+            }
+            footer: Column {
+                width: list.width; topPadding: 12; spacing: 12
+                Text { visible: screen.home.emptyText !== ""; width: parent.width; wrapMode: Text.WordWrap; text: screen.home.emptyText; color: "#a8a6a0"; font.family: "Atkinson Hyperlegible"; font.pixelSize: 16 }
+                Link { visible: screen.phone && screen.home.offline; text: "Settings"; to: "/prompter/settings" }
+            }
+        }
+
+        Rectangle {
+            visible: !screen.phone
+            width: parent.width - list.width - 24; height: parent.height - 24
+            radius: 12; color: "#141416"
+            Column {
+                x: 24; y: 24; width: parent.width - 48; spacing: 14
+                Text { visible: screen.home.previewLine !== ""; text: screen.home.previewLine; color: "#8a8880"; font.family: "JetBrains Mono"; font.pixelSize: 12 }
+                Text { width: parent.width; wrapMode: Text.WordWrap; text: screen.home.previewTitle; color: "#f2f0ea"; font.family: "Bricolage Grotesque"; font.pixelSize: 26; font.weight: Font.Bold }
+                Repeater {
+                    model: screen.home.previewParagraphs
+                    Text { width: parent.width; wrapMode: Text.WordWrap; textFormat: Text.StyledText; text: modelData; color: "#d8d6d0"; font.family: "Atkinson Hyperlegible"; font.pixelSize: 17 }
+                }
+                PrompterButton {
+                    visible: screen.home.previewId !== ""
+                    text: "Send to prompter"; active: true
+                    onClicked: screen.navigate("/prompter/play/" + encodeURIComponent(screen.home.previewId))
+                }
+                Text { visible: screen.home.previewId !== ""; width: parent.width; wrapMode: Text.WordWrap; text: screen.home.previewNote; color: "#8a8880"; font.family: "Atkinson Hyperlegible"; font.pixelSize: 14 }
+            }
+        }
+    }
+}

@@ -1,0 +1,306 @@
+#include "../support/quicktexts.h"
+#include "shell/devpanelmodel.h"
+#include "shell/failurelog.h"
+#include "shell/windowcontext.h"
+#include "speech/decoders.h"
+#include "store/localstore.h"
+#include "store/sqlitekeyvaluefile.h"
+#include "store/storedvalue.h"
+#include "store/storehub.h"
+#include "system/fonts.h"
+#include "windowmanager.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+using tellwave::LocalStore;
+using tellwave::WindowContext;
+
+// Real windows of the interface on the offscreen platform, sharing one store file.
+class Windows : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::shared_ptr<tellwave::SqliteKeyValueFile> m_file;
+    std::shared_ptr<tellwave::StoreHub> m_hub;
+    std::unique_ptr<tellwave::FailureLog> m_failures;
+    std::unique_ptr<tellwave::WindowManager> m_manager;
+    QList<QUrl> m_opened;
+
+    QQuickWindow* open(const QString& address)
+    {
+        QString error;
+        QQuickWindow* window = m_manager->openWindow(address, &error);
+        if (!window) {
+            qWarning("%s", qPrintable(error));
+            return nullptr;
+        }
+        window->show();
+        return window;
+    }
+
+    WindowContext* context(QQuickWindow* window) const { return m_manager->contextOf(window); }
+
+    static QStringList texts(QQuickWindow* window)
+    {
+        return tellwave::testing::visibleTexts(window);
+    }
+
+    void makeManager(bool failFirstScreen = false)
+    {
+        m_manager.reset();
+        tellwave::WindowManager::Options options;
+        options.failFirstScreen = failFirstScreen;
+        options.openExternal = [this](const QUrl& url) { m_opened.append(url); };
+        m_manager = std::make_unique<tellwave::WindowManager>(m_hub, *m_failures, options);
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        // A store of its own for every test and data row.
+        const QString name =
+            QString::fromLatin1(QTest::currentTestFunction()) +
+            QString::fromLatin1(QTest::currentDataTag() ? QTest::currentDataTag() : "");
+        m_file = std::make_shared<tellwave::SqliteKeyValueFile>(
+            m_dir
+                .filePath(name.toHtmlEscaped().replace(QLatin1Char(' '), QLatin1Char('-')) +
+                          QStringLiteral(".sqlite3"))
+                .toStdString());
+        m_hub = std::make_shared<tellwave::StoreHub>(m_file, nullptr, [](std::function<void()> t) {
+            QTimer::singleShot(0, QCoreApplication::instance(), std::move(t));
+        });
+        m_failures = std::make_unique<tellwave::FailureLog>([] { return std::int64_t{42}; });
+        makeManager();
+    }
+
+    void cleanup()
+    {
+        m_manager.reset();
+        m_hub.reset();
+        m_file.reset();
+    }
+
+    void embeddedFontsProvideTheFourFamilies()
+    {
+        const QStringList families = tellwave::loadEmbeddedFonts();
+        for (const char* family :
+             {"Atkinson Hyperlegible", "Bricolage Grotesque", "JetBrains Mono", "OpenDyslexic"}) {
+            QVERIFY2(families.contains(QString::fromLatin1(family)), family);
+        }
+    }
+
+    void windowHasItsSizeTitleAndMinimum()
+    {
+        QQuickWindow* window = open(QStringLiteral("/app"));
+        QVERIFY(window);
+        QCOMPARE(window->size(), QSize(1280, 820));
+        QCOMPARE(window->minimumSize(), QSize(900, 600));
+        QCOMPARE(window->title(), QStringLiteral("Tellwave"));
+        QVERIFY(texts(window).contains(QStringLiteral("Your first script goes here.")));
+    }
+
+    void startRouteAndUnknownPathsFollowTheRememberedMode_data()
+    {
+        QTest::addColumn<QString>("remembered");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("nothing remembered") << QString() << "/"
+                                            << "/app"
+                                            << "Tellwave";
+        QTest::newRow("prompter remembered") << "\"prompter\""
+                                             << "/"
+                                             << "/prompter"
+                                             << "Tellwave prompter";
+        QTest::newRow("app remembered") << "\"app\""
+                                        << "/"
+                                        << "/app"
+                                        << "Tellwave";
+        QTest::newRow("unknown path") << "\"prompter\""
+                                      << "/nowhere?dev=1"
+                                      << "/prompter"
+                                      << "Tellwave prompter";
+        QTest::newRow("mode not JSON") << "prompter"
+                                       << "/"
+                                       << "/app"
+                                       << "Tellwave";
+    }
+
+    void startRouteAndUnknownPathsFollowTheRememberedMode()
+    {
+        QFETCH(QString, remembered);
+        QFETCH(QString, address);
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        if (!remembered.isEmpty()) {
+            QVERIFY(m_file->write("tellwave.lastMode", remembered.toStdString()));
+        }
+        QQuickWindow* window = open(address);
+        QVERIFY(window);
+        QCOMPARE(context(window)->path(), path);
+        QCOMPARE(window->title(), title);
+        const std::string mode = path == QLatin1String("/app") ? R"("app")" : R"("prompter")";
+        QCOMPARE(m_file->read("tellwave.lastMode").value_or(""), mode);
+    }
+
+    void devQueryKeyOpensAndClosesThePanel()
+    {
+        QQuickWindow* first = open(QStringLiteral("/app?dev=1"));
+        QVERIFY(first);
+        QVERIFY(context(first)->dev()->panel());
+        QVERIFY(texts(first).contains(QStringLiteral("DEV")));
+        QVERIFY(texts(first).contains(QStringLiteral("drop voice 8s")));
+
+        context(first)->navigate(QStringLiteral("/app/live?dev=0"));
+        QVERIFY2(context(first)->dev()->panel(), "read only when the shell is first shown");
+
+        QQuickWindow* second = open(QStringLiteral("/prompter?dev=0"));
+        QVERIFY(!context(second)->dev()->panel());
+        QTRY_VERIFY(!context(first)->dev()->panel());
+        QVERIFY(!texts(first).contains(QStringLiteral("DEV")));
+    }
+
+    void ctrlShiftDTogglesThePanelInTheDeskAndPrompterShellsOnly()
+    {
+        QQuickWindow* window = open(QStringLiteral("/prompter"));
+        QVERIFY(window);
+        tellwave::DevPanelModel* dev = context(window)->dev();
+        QVERIFY(!dev->panel());
+        QTest::keyClick(window, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(dev->panel());
+        QCOMPARE(m_file->read("tellwave.dev").value_or(""),
+                 R"({"panel":true,"simulatedVoice":false,"webSpeech":false})");
+        QTest::keyClick(window, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(!dev->panel());
+        QTest::keyClick(window, Qt::Key_D, Qt::ControlModifier);
+        QVERIFY(!dev->panel());
+
+        context(window)->navigate(QStringLiteral("/studio"));
+        QTest::keyClick(window, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(!dev->panel());
+    }
+
+    void voiceSwitchesExcludeEachOther()
+    {
+        QQuickWindow* window = open(QStringLiteral("/app"));
+        tellwave::DevPanelModel* dev = context(window)->dev();
+        // The platform's speech engine here is PocketSphinx, there when its model is installed.
+        QCOMPARE(dev->webSpeechAvailable(), tellwave::systemEngineAvailable());
+        dev->setWebSpeech(true);
+        QVERIFY(dev->webSpeech());
+        dev->setSimulatedVoice(true);
+        QVERIFY(dev->simulatedVoice());
+        QVERIFY(!dev->webSpeech());
+        dev->setWebSpeech(true);
+        QVERIFY(!dev->simulatedVoice());
+        dev->setWebSpeech(false);
+        QVERIFY(!dev->webSpeech());
+        QVERIFY(!dev->simulatedVoice());
+    }
+
+    void dropVoiceSendsTheDevWindowEvent()
+    {
+        QQuickWindow* window = open(QStringLiteral("/prompter?dev=1"));
+        QSignalSpy events(context(window), &WindowContext::windowEvent);
+        context(window)->dev()->dropVoice();
+        QCOMPARE(events.count(), 1);
+        QCOMPARE(events[0][0].toString(), QStringLiteral("tellwave:dev"));
+        const QVariantMap detail = events[0][1].toMap();
+        QCOMPARE(detail.value(QStringLiteral("type")).toString(), QStringLiteral("voice-dropout"));
+        QCOMPARE(detail.value(QStringLiteral("ms")).toInt(), 8000);
+    }
+
+    void failedScreenShowsTheErrorScreenUntilReloaded()
+    {
+        makeManager(/*failFirstScreen=*/true);
+        QVERIFY(m_file->write("tellwave.lastMode", R"("prompter")"));
+        QQuickWindow* window = open(QStringLiteral("/app/live"));
+        WindowContext* ctx = context(window);
+        QVERIFY(ctx->failed());
+        QVERIFY(ctx->theme()->dark());
+        const QStringList shown = texts(window);
+        for (const char* text :
+             {"SOMETHING WENT WRONG", "This screen hit a problem.",
+              "Your scripts are safe on this device, and any take in progress was saved. We’ve "
+              "been told about the problem automatically.",
+              "Reload", "Go to start"}) {
+            QVERIFY2(shown.contains(QString::fromUtf8(text)), text);
+        }
+        QVERIFY(!shown.contains(QStringLiteral("Live control")));
+        const auto& failures = m_failures->failures();
+        QCOMPARE(std::count_if(failures.begin(), failures.end(),
+                               [](const auto& f) { return f.source == "screen"; }),
+                 1);
+
+        ctx->reload();
+        QVERIFY(!ctx->failed());
+        QCOMPARE(ctx->path(), QStringLiteral("/app/live"));
+        QVERIFY(texts(window).contains(QStringLiteral("Live control")));
+
+        ctx->goToStart();
+        // The desk wrote its mode again when it was reloaded.
+        QCOMPARE(ctx->path(), QStringLiteral("/app"));
+    }
+
+    void twoWindowsShareTheStoreThroughWatchedValues()
+    {
+        QQuickWindow* desk = open(QStringLiteral("/app"));
+        QQuickWindow* prompter = open(QStringLiteral("/prompter"));
+        std::unique_ptr<tellwave::StoredValue> inDesk(
+            context(desk)->watchStored(QStringLiteral("tellwave.desk.wpm"), 150));
+        std::unique_ptr<tellwave::StoredValue> inPrompter(
+            context(prompter)->watchStored(QStringLiteral("tellwave.desk.wpm"), 150));
+        QSignalSpy deskChanged(inDesk.get(), &tellwave::StoredValue::valueChanged);
+        QSignalSpy prompterChanged(inPrompter.get(), &tellwave::StoredValue::valueChanged);
+        QCOMPARE(inPrompter->value().toInt(), 150);
+
+        inDesk->set(172.0);
+        QCOMPARE(deskChanged.count(), 1);
+        QCOMPARE(inDesk->value().toInt(), 172);
+        QTRY_COMPARE(prompterChanged.count(), 1);
+        QCOMPARE(inPrompter->value().toInt(), 172);
+        QCOMPARE(m_file->read("tellwave.desk.wpm").value_or(""), "172");
+        QCOMPARE(deskChanged.count(), 1);
+    }
+
+    void deskOpensAPrompterWindowWithItsShortcut()
+    {
+        QQuickWindow* desk = open(QStringLiteral("/app"));
+        QSignalSpy opened(m_manager.get(), &tellwave::WindowManager::windowOpened);
+        QTest::keyClick(desk, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(opened.count(), 1);
+        auto* prompter = opened[0][0].value<QQuickWindow*>();
+        QCOMPARE(context(prompter)->path(), QStringLiteral("/prompter"));
+        QCOMPARE(prompter->title(), QStringLiteral("Tellwave prompter"));
+        QVERIFY(context(prompter)->theme()->dark());
+    }
+
+    void externalLinksGoToTheSystemHandler()
+    {
+        QQuickWindow* window = open(QStringLiteral("/app"));
+        WindowContext* ctx = context(window);
+        m_opened.clear();
+        ctx->openLink(QStringLiteral("/app/live"), false, 0);
+        QCOMPARE(ctx->path(), QStringLiteral("/app/live"));
+        ctx->openLink(QStringLiteral("https://example.org/source"), true, 0);
+        ctx->openLink(QStringLiteral("https://example.org/ctrl"), false, Qt::ControlModifier);
+        ctx->openLink(QStringLiteral("https://example.org/plain"), false, 0);
+        QCOMPARE(m_opened, (QList<QUrl>{QUrl(QStringLiteral("https://example.org/source")),
+                                        QUrl(QStringLiteral("https://example.org/ctrl"))}));
+        QCOMPARE(ctx->path(), QStringLiteral("/app/live"));
+    }
+};
+
+QTEST_MAIN(Windows)
+#include "window_test.moc"
