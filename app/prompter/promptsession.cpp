@@ -70,11 +70,11 @@ PromptSession::PromptSession(Setup setup)
            .step = [this] { stepWord(); }})
     , m_desk(
           *this, [this] { chooseVoice(); }, m_setup.navigate)
+    , m_keys(*this, m_clock)
     , m_engines(m_setup.engines)
     , m_pack(m_setup.pack)
     , m_paceTimer(m_clock)
     , m_saveTimer(m_clock)
-    , m_topTimer(m_clock)
     , m_reportTimer(m_clock)
 {
     m_position = std::make_unique<ScriptPosition>(tokenizeScript(m_body));
@@ -627,42 +627,12 @@ void PromptSession::confirmLeave()
 
 bool PromptSession::keyDown(const std::string& key, bool repeat, bool commandHeld, bool typing)
 {
-    if (typing || commandHeld) {
-        return false;
-    }
-    const std::optional<std::string> action = actionForKey(m_settings.buttonMap, key);
-    if (!action) {
-        return false;
-    }
-    if (repeat) {
-        return true;
-    }
-    if (*action == "toggle") {
-        toggle();
-    } else if (*action == "next") {
-        nextParagraph();
-    } else if (*action == "prev") {
-        previousParagraph();
-    } else if (*action == "faster") {
-        faster();
-    } else if (*action == "slower") {
-        slower();
-    } else if (*action == "top") {
-        m_topKey = key;
-        m_topTimer.start(holdTopMs, false, [this] {
-            m_topKey.reset();
-            setCursorFrom(0, true);
-        });
-    }
-    return true;
+    return m_keys.keyDown(m_settings.buttonMap, key, repeat, commandHeld, typing);
 }
 
 void PromptSession::keyUp(const std::string& key)
 {
-    if (m_topKey && *m_topKey == key) {
-        m_topTimer.stop();
-        m_topKey.reset();
-    }
+    m_keys.keyUp(key);
 }
 
 void PromptSession::deskCommand(const Json& command)

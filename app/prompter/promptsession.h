@@ -2,6 +2,7 @@
 
 #include "prompter/deskcommands.h"
 #include "prompter/ivoiceinput.h"
+#include "prompter/keycommands.h"
 #include "prompter/promptersettings.h"
 #include "prompter/promptertexts.h"
 #include "prompter/readinglook.h"
@@ -29,8 +30,8 @@ class TrackerScript;
 /// One prompter screen's take: the phases idle, countdown, live, paused and ended, the cursor,
 /// pace and voice following, the resume point and the banners. Plain C++ on the window's thread;
 /// every input (touch, key, desk command, hub phase) comes down to one of its operations, and
-/// all time comes from the clock it is given. The front of its collaborators: the take's phases,
-/// the voice following, the reading look, the desk's commands and what is stored.
+/// all time comes from the clock it is given. It fronts the take's phases, the voice following,
+/// the reading look, the desk's commands, the keys and what is stored.
 class PromptSession {
 public:
     using Phase = TakePhase;
@@ -41,7 +42,7 @@ public:
     static constexpr std::int64_t hideControlsMs = TakePhases::hideControlsMs;
     static constexpr std::int64_t carryOnSilenceMs = VoiceFollowing::carryOnSilenceMs;
     static constexpr std::int64_t saveEveryMs = 1000;
-    static constexpr std::int64_t holdTopMs = 600;
+    static constexpr std::int64_t holdTopMs = KeyCommands::holdTopMs;
     static constexpr std::int64_t endedResetMs = TakePhases::endedResetMs;
     static constexpr std::int64_t countdownRedrawMs = TakePhases::countdownRedrawMs;
     static constexpr std::int64_t clockRedrawMs = TakePhases::clockRedrawMs;
@@ -225,6 +226,7 @@ private:
     ReadingLook m_look;
     VoiceFollowing m_following;
     DeskCommands m_desk;
+    KeyCommands m_keys;
 
     std::size_t m_cursor = 0;
     bool m_voiceMode = true;
@@ -236,7 +238,6 @@ private:
     EngineInputs m_engines;
     VoicePackView m_pack;
 
-    std::optional<std::string> m_topKey;
     bool m_awake = false;
     bool m_prepared = false;
     bool m_notifying = false;
@@ -248,7 +249,6 @@ private:
     SessionTimer m_paceTimer;
     std::int64_t m_paceInterval = 0;
     SessionTimer m_saveTimer;
-    SessionTimer m_topTimer;
     SessionTimer m_reportTimer;
 
     std::function<void()> m_changed;
