@@ -1,14 +1,9 @@
 #include "prompter/promptsession.h"
 
-#include "prompter/prompterkeys.h"
 #include "prompter/readingcontrols.h"
 #include "prompter/resumepoint.h"
-#include "speech/paceestimator.h"
-#include "speech/speechhealth.h"
-#include "store/localstore.h"
 #include "text/readtime.h"
 #include "tracker/trackerscript.h"
-#include "tracker/voicetracker.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,38 +48,52 @@ const char* phaseName(PromptSession::Phase phase)
 PromptSession::PromptSession(Setup setup)
     : m_setup(std::move(setup))
     , m_clock(*m_setup.clock)
+    , m_store(m_setup.store)
+    , m_settings(m_store.settings())
     , m_scriptId(m_setup.scriptId)
     , m_title(m_setup.title)
     , m_body(m_setup.body)
-    , m_phoneLayout(m_setup.phoneLayout)
+    , m_take(m_clock)
+    , m_look(m_store, m_settings, m_setup.phoneLayout)
+    , m_following(
+          m_clock, m_setup.voice,
+          {.wordsBefore = [this](std::size_t token) { return m_position->wordsBefore(token); },
+           .heard = [this](std::size_t cursor) { setCursorFrom(cursor, false); },
+           .micRefused = [this] { onMicRefused(); },
+           .startFailed = [this](const VoiceError& error,
+                                 VoiceEngineKind kind) { onStartFailed(error, kind); },
+           .healthChanged =
+               [this] {
+                   reconcile();
+                   notify();
+               },
+           .step = [this] { stepWord(); }})
+    , m_desk(
+          *this, [this] { chooseVoice(); }, m_setup.navigate)
+    , m_keys(*this, m_clock)
     , m_engines(m_setup.engines)
     , m_pack(m_setup.pack)
+    , m_paceTimer(m_clock)
+    , m_saveTimer(m_clock)
+    , m_reportTimer(m_clock)
 {
-    LocalStore& store = *m_setup.store;
-    m_settings = readSettings(store.readStored(prompterkeys::kSettings));
     m_position = std::make_unique<ScriptPosition>(tokenizeScript(m_body));
     m_trackerScript = std::make_shared<TrackerScript>(m_position->script().tokens);
     m_voiceMode = m_settings.mode != "auto";
     m_pace = m_settings.defaultWpm;
-    m_textSize = m_phoneLayout ? m_settings.phoneSize : m_settings.defaultSize;
-    m_widthPct = m_settings.widthPct;
-    m_font = m_settings.defaultFont;
-    m_mirror = m_settings.mirror;
-    m_flip = m_settings.flip;
 
-    const std::optional<ResumePoint> point =
-        resumePointFromJson(store.readStored(prompterkeys::kTake));
+    const std::optional<ResumePoint> point = m_store.resumePoint();
     if (point && point->scriptId == m_scriptId && point->validAt(m_clock.now()) &&
         !m_setup.goLive) {
-        m_phase = Phase::paused;
+        m_take.setPhase(Phase::paused);
         m_cursor = m_position->clamp(point->cursor);
-        m_clockAccumulated = point->elapsedMs;
+        m_take.restoreElapsed(point->elapsedMs);
         m_banner = Banner::recovered;
     } else if (micPermission() == "denied" && m_settings.mode == "voice") {
         m_banner = Banner::micDenied;
     }
 
-    m_reportTimer = m_clock.startTimer(reportEveryMs, true, [this] {
+    m_reportTimer.start(reportEveryMs, true, [this] {
         if (m_setup.reporter) {
             m_setup.reporter->report(liveState());
         }
@@ -104,14 +113,8 @@ PromptSession::~PromptSession()
     m_closing = true;
     m_changed = nullptr;
     m_cursorMoved = nullptr;
-    if (m_tracker) {
-        stopFollowing();
-    }
-    for (ISessionClock::TimerId* timer :
-         {&m_countdownTimer, &m_countdownRedraw, &m_clockRedraw, &m_paceTimer, &m_healthTimer,
-          &m_assistTimer, &m_carryOnTimer, &m_saveTimer, &m_resetTimer, &m_hideTimer, &m_topTimer,
-          &m_reportTimer}) {
-        stopTimer(*timer);
+    if (m_following.active()) {
+        m_following.stop();
     }
     if (m_awake && m_setup.awake) {
         m_setup.awake->release();
@@ -147,34 +150,13 @@ BannerText PromptSession::bannerText() const
     return {};
 }
 
-std::int64_t PromptSession::elapsedMs() const
-{
-    return m_clockAccumulated + (m_stretchStart ? m_clock.now() - *m_stretchStart : 0);
-}
-
-int PromptSession::countdownSeconds() const
-{
-    if (m_phase != Phase::countdown) {
-        return 0;
-    }
-    const std::int64_t left = countdownMs - (m_clock.now() - m_countdownStart);
-    return std::max(1, static_cast<int>((left + 999) / 1000));
-}
-
-double PromptSession::countdownFraction() const
-{
-    if (m_phase != Phase::countdown) {
-        return 0;
-    }
-    const double left = static_cast<double>(countdownMs - (m_clock.now() - m_countdownStart));
-    return std::clamp(left / countdownMs, 0.0, 1.0);
-}
-
 std::string PromptSession::statusPill() const
 {
-    const bool assisting = m_healthState && m_healthState->health == Health::assist;
-    return tellwave::statusPill(assisting, assisting && m_healthState->reason == HealthReason::mic,
-                                m_assistedPace, m_voiceMode, m_phase == Phase::paused, m_pace);
+    const std::optional<HealthState> health = m_following.health();
+    const bool assisting = health && health->health == Health::assist;
+    return tellwave::statusPill(assisting, assisting && health->reason == HealthReason::mic,
+                                m_following.assistedPace(), m_voiceMode, phase() == Phase::paused,
+                                m_pace);
 }
 
 VoiceEngineKind PromptSession::engineKind() const
@@ -193,11 +175,7 @@ VoiceEngineKind PromptSession::engineKind() const
 
 std::string PromptSession::micPermission() const
 {
-    const Json value = m_setup.store->readStored(prompterkeys::kMic);
-    if (value == "granted" || value == "denied") {
-        return value.get<std::string>();
-    }
-    return "unknown";
+    return m_store.micPermission();
 }
 
 std::size_t PromptSession::paragraphNumber() const
@@ -211,16 +189,16 @@ LiveState PromptSession::liveState() const
     state.scriptId = m_scriptId;
     state.title = m_title;
     state.body = m_body;
-    state.mirror = m_mirror;
-    state.flip = m_flip;
+    state.mirror = m_look.mirror();
+    state.flip = m_look.flip();
     state.cursor = m_cursor;
     state.totalTokens = m_position->tokenCount();
     state.paragraph = m_position->currentParagraph(m_cursor);
     state.paragraphs = m_position->paragraphCount();
     state.mode = m_voiceMode ? "voice" : "auto";
     state.wpm = m_pace;
-    state.fontSize = m_textSize;
-    state.phase = phaseName(m_phase);
+    state.fontSize = m_look.textSize();
+    state.phase = phaseName(phase());
     state.elapsedMs = elapsedMs();
     state.readSeconds = readSeconds(static_cast<std::int64_t>(m_position->wordCount()), m_pace);
     return state;
@@ -251,9 +229,8 @@ void PromptSession::previousParagraph()
 void PromptSession::setCursorFrom(std::size_t cursor, bool byPrompter)
 {
     cursor = std::min(cursor, m_position->tokenCount());
-    if (byPrompter && m_tracker) {
-        m_tracker->setCursor(cursor);
-        m_setup.voice->setPosition(cursor);
+    if (byPrompter && m_following.active()) {
+        m_following.moveTo(cursor);
     }
     if (cursor == m_cursor) {
         return;
@@ -277,16 +254,16 @@ void PromptSession::stepWord()
 
 void PromptSession::start()
 {
-    if (m_phase != Phase::idle && m_phase != Phase::ended) {
+    if (phase() != Phase::idle && phase() != Phase::ended) {
         return;
     }
-    if (m_phase == Phase::ended) {
+    if (phase() == Phase::ended) {
         // A new take from the ended screen: the reset that was due now happens first, so it
         // cannot pull the new countdown back to idle a moment later.
-        stopTimer(m_resetTimer);
-        m_clockAccumulated = 0;
+        m_take.cancelReset();
+        m_take.clearElapsed();
         setCursorFrom(0, true);
-        m_phase = Phase::idle;
+        m_take.setPhase(Phase::idle);
     }
     if (m_voiceMode) {
         const VoiceEngineKind kind = engineKind();
@@ -312,64 +289,52 @@ void PromptSession::startCountdown()
     if (m_cursor >= m_position->tokenCount()) {
         setCursorFrom(0, true);
     }
-    m_countdownStart = m_clock.now();
-    stopTimer(m_countdownTimer);
-    m_countdownTimer = m_clock.startTimer(countdownMs, false, [this] {
-        m_countdownTimer = 0;
-        goLive();
-    });
+    m_take.beginCountdown([this] { goLive(); });
     setPhase(Phase::countdown);
 }
 
 void PromptSession::goLive()
 {
-    if (m_phase != Phase::countdown) {
+    if (phase() != Phase::countdown) {
         return;
     }
-    stopTimer(m_countdownTimer);
-    m_stretchStart = m_clock.now();
-    m_controlsShown = false;
+    m_take.cancelCountdown();
+    m_take.openStretch();
+    m_take.setControlsShown(false);
     setPhase(Phase::live);
 }
 
 void PromptSession::pause()
 {
-    if (m_phase == Phase::live) {
-        m_clockAccumulated += m_clock.now() - *m_stretchStart;
-        m_stretchStart.reset();
-    } else if (m_phase != Phase::countdown) {
+    if (phase() != Phase::live && phase() != Phase::countdown) {
         return;
     }
-    m_controlsShown = true;
+    m_take.closeStretch();
+    m_take.setControlsShown(true);
     setPhase(Phase::paused);
 }
 
 void PromptSession::resume()
 {
-    if (m_phase != Phase::paused) {
+    if (phase() != Phase::paused) {
         return;
     }
-    m_stretchStart = m_clock.now();
-    m_controlsShown = false;
+    m_take.openStretch();
+    m_take.setControlsShown(false);
     setPhase(Phase::live);
 }
 
 void PromptSession::end()
 {
-    if (m_phase != Phase::live && m_phase != Phase::paused) {
+    if (phase() != Phase::live && phase() != Phase::paused) {
         return;
     }
-    if (m_stretchStart) {
-        m_clockAccumulated += m_clock.now() - *m_stretchStart;
-        m_stretchStart.reset();
-    }
-    m_controlsShown = true;
+    m_take.closeStretch();
+    m_take.setControlsShown(true);
     setPhase(Phase::ended);
-    deleteResumePoint();
-    stopTimer(m_resetTimer);
-    m_resetTimer = m_clock.startTimer(endedResetMs, false, [this] {
-        m_resetTimer = 0;
-        m_clockAccumulated = 0;
+    m_store.deleteResumePoint();
+    m_take.scheduleReset([this] {
+        m_take.clearElapsed();
         setCursorFrom(0, true);
         setPhase(Phase::idle);
     });
@@ -377,24 +342,23 @@ void PromptSession::end()
 
 void PromptSession::startOver()
 {
-    stopTimer(m_resetTimer);
-    m_clockAccumulated = 0;
-    m_stretchStart.reset();
+    m_take.cancelReset();
+    m_take.clearElapsed();
     m_banner = Banner::none;
     setCursorFrom(0, true);
     setPhase(Phase::idle);
-    deleteResumePoint();
+    m_store.deleteResumePoint();
 }
 
 void PromptSession::toggle()
 {
-    switch (m_phase) {
+    switch (phase()) {
     case Phase::idle:
     case Phase::ended:
         start();
         break;
     case Phase::countdown:
-        stopTimer(m_countdownTimer);
+        m_take.cancelCountdown();
         setPhase(Phase::idle);
         break;
     case Phase::live:
@@ -411,10 +375,10 @@ void PromptSession::tapDisplay()
     if (m_overlay != Overlay::none) {
         return;
     }
-    if (m_phase == Phase::countdown) {
+    if (phase() == Phase::countdown) {
         goLive();
-    } else if (m_phase == Phase::live) {
-        m_controlsShown = !m_controlsShown;
+    } else if (phase() == Phase::live) {
+        m_take.setControlsShown(!m_take.controlsShown());
         scheduleHide();
         notify();
     }
@@ -422,7 +386,7 @@ void PromptSession::tapDisplay()
 
 void PromptSession::setPhase(Phase phase)
 {
-    m_phase = phase;
+    m_take.setPhase(phase);
     scheduleHide();
     reconcile();
     notify();
@@ -430,16 +394,12 @@ void PromptSession::setPhase(Phase phase)
 
 void PromptSession::scheduleHide()
 {
-    stopTimer(m_hideTimer);
-    if (m_phase == Phase::live && m_controlsShown && m_overlay == Overlay::none) {
-        m_hideTimer = m_clock.startTimer(hideControlsMs, false, [this] {
-            m_hideTimer = 0;
-            if (m_phase == Phase::live && m_overlay == Overlay::none) {
-                m_controlsShown = false;
-                notify();
-            }
-        });
-    }
+    m_take.scheduleHide(m_overlay != Overlay::none, [this] {
+        if (phase() == Phase::live && m_overlay == Overlay::none) {
+            m_take.setControlsShown(false);
+            notify();
+        }
+    });
 }
 
 // ---- Controls -------------------------------------------------------------------------------
@@ -450,8 +410,15 @@ void PromptSession::setMode(bool voice)
         return;
     }
     m_voiceMode = voice;
-    storeSettings({{"mode", voice ? "voice" : "auto"}});
+    m_store.changeSettings({{"mode", voice ? "voice" : "auto"}});
     reconcile();
+    notify();
+}
+
+void PromptSession::chooseVoice()
+{
+    m_banner = Banner::none;
+    setMode(true);
     notify();
 }
 
@@ -465,13 +432,11 @@ void PromptSession::switchToPace(Banner banner)
 void PromptSession::pressVoice()
 {
     if (micPermission() != "denied") {
-        m_banner = Banner::none;
-        setMode(true);
-        notify();
+        chooseVoice();
         return;
     }
     m_setup.microphone->request([this](bool granted) {
-        storeMic(granted ? "granted" : "denied");
+        m_store.storeMic(granted ? "granted" : "denied");
         if (granted) {
             m_banner = Banner::none;
             setMode(true);
@@ -507,48 +472,42 @@ void PromptSession::setPace(int wpm)
 
 void PromptSession::largerText()
 {
-    setTextSize(steppedSize(m_textSize, reading::sizeStep));
+    setTextSize(steppedSize(m_look.textSize(), reading::sizeStep));
 }
 
 void PromptSession::smallerText()
 {
-    setTextSize(steppedSize(m_textSize, -reading::sizeStep));
+    setTextSize(steppedSize(m_look.textSize(), -reading::sizeStep));
 }
 
 void PromptSession::setTextSize(int size)
 {
-    if (size == m_textSize || size <= 0) {
-        return;
+    if (m_look.setTextSize(size)) {
+        notify();
     }
-    m_textSize = size;
-    storeSettings({{m_phoneLayout ? "phoneSize" : "defaultSize", size}});
-    notify();
 }
 
 void PromptSession::cycleWidth()
 {
-    m_widthPct = nextWidth(m_widthPct);
-    storeSettings({{"widthPct", m_widthPct}});
+    m_look.cycleWidth();
     notify();
 }
 
 void PromptSession::toggleFont()
 {
-    m_font = m_font == "dyslexic" ? "atkinson" : "dyslexic";
+    m_look.toggleFont();
     notify();
 }
 
 void PromptSession::toggleMirror()
 {
-    m_mirror = !m_mirror;
-    storeSettings({{"mirror", m_mirror}});
+    m_look.toggleMirror();
     notify();
 }
 
 void PromptSession::toggleFlip()
 {
-    m_flip = !m_flip;
-    storeSettings({{"flip", m_flip}});
+    m_look.toggleFlip();
     notify();
 }
 
@@ -593,9 +552,9 @@ void PromptSession::allowMicrophone()
         return;
     }
     m_setup.microphone->request([this](bool granted) {
-        storeMic(granted ? "granted" : "denied");
+        m_store.storeMic(granted ? "granted" : "denied");
         m_overlay = Overlay::none;
-        if (m_phase != Phase::idle && m_phase != Phase::ended) {
+        if (phase() != Phase::idle && phase() != Phase::ended) {
             notify();
             return;
         }
@@ -629,7 +588,7 @@ bool PromptSession::requestLeave(const std::string& address)
 
 bool PromptSession::requestLeave(std::function<void()> go)
 {
-    if (m_phase != Phase::countdown && m_phase != Phase::live) {
+    if (phase() != Phase::countdown && phase() != Phase::live) {
         return true;
     }
     m_overlay = Overlay::leaveDialog;
@@ -656,7 +615,7 @@ void PromptSession::confirmLeave()
         return;
     }
     m_overlay = Overlay::none;
-    stopTimer(m_countdownTimer);
+    m_take.cancelCountdown();
     pause();
     // Last: going may close the screen and this session with it.
     if (auto go = std::exchange(m_leaveGo, nullptr)) {
@@ -668,132 +627,30 @@ void PromptSession::confirmLeave()
 
 bool PromptSession::keyDown(const std::string& key, bool repeat, bool commandHeld, bool typing)
 {
-    if (typing || commandHeld) {
-        return false;
-    }
-    const std::optional<std::string> action = actionForKey(m_settings.buttonMap, key);
-    if (!action) {
-        return false;
-    }
-    if (repeat) {
-        return true;
-    }
-    if (*action == "toggle") {
-        toggle();
-    } else if (*action == "next") {
-        nextParagraph();
-    } else if (*action == "prev") {
-        previousParagraph();
-    } else if (*action == "faster") {
-        faster();
-    } else if (*action == "slower") {
-        slower();
-    } else if (*action == "top") {
-        m_topKey = key;
-        stopTimer(m_topTimer);
-        m_topTimer = m_clock.startTimer(holdTopMs, false, [this] {
-            m_topTimer = 0;
-            m_topKey.reset();
-            setCursorFrom(0, true);
-        });
-    }
-    return true;
+    return m_keys.keyDown(m_settings.buttonMap, key, repeat, commandHeld, typing);
 }
 
 void PromptSession::keyUp(const std::string& key)
 {
-    if (m_topKey && *m_topKey == key) {
-        stopTimer(m_topTimer);
-        m_topKey.reset();
-    }
+    m_keys.keyUp(key);
 }
 
 void PromptSession::deskCommand(const Json& command)
 {
-    if (!command.is_object() || !command.contains("action") || !command["action"].is_string()) {
-        return;
-    }
-    const std::string action = command["action"].get<std::string>();
-    auto number = [&](const char* name) -> std::optional<std::int64_t> {
-        const auto found = command.find(name);
-        if (found == command.end() || !found->is_number()) {
-            return std::nullopt;
-        }
-        const double value = found->get<double>();
-        if (!std::isfinite(value) || std::fabs(value) > 1e9) {
-            return std::nullopt;
-        }
-        return std::llround(value);
-    };
-    if (action == "golive") {
-        const auto id = command.find("scriptId");
-        if (id == command.end() || !id->is_string()) {
-            return;
-        }
-        if (id->get<std::string>() != m_scriptId) {
-            if (m_setup.navigate) {
-                m_setup.navigate("/prompter/play/" + id->get<std::string>() + "?golive=1");
-            }
-        } else if (m_phase == Phase::paused) {
-            resume();
-        } else {
-            start();
-        }
-    } else if (action == "toggle") {
-        toggle();
-    } else if (action == "jump") {
-        if (const auto paragraph = number("paragraph")) {
-            jumpToParagraph(*paragraph);
-        }
-    } else if (action == "mode") {
-        const auto mode = command.find("mode");
-        if (mode != command.end() && *mode == "voice") {
-            m_banner = Banner::none;
-            setMode(true);
-            notify();
-        } else if (mode != command.end() && *mode == "auto") {
-            setMode(false);
-        }
-    } else if (action == "wpm") {
-        if (const auto wpm = number("wpm")) {
-            setPace(static_cast<int>(*wpm));
-        }
-    } else if (action == "size") {
-        if (const auto size = number("fontSize")) {
-            setTextSize(static_cast<int>(*size));
-        }
-    } else if (action == "end") {
-        end();
-    }
+    m_desk.command(command);
 }
 
 void PromptSession::hubPhase(const std::string& phase)
 {
-    if (phase == "countdown" || phase == "live") {
-        if (m_phase == Phase::paused) {
-            resume();
-        } else {
-            start();
-        }
-    } else if (phase == "paused") {
-        if (m_phase == Phase::live) {
-            pause();
-        }
-    } else if (m_phase == Phase::countdown) {
-        stopTimer(m_countdownTimer);
-        setPhase(Phase::idle);
-    } else {
-        end();
-    }
+    m_desk.hubPhase(phase);
 }
 
 void PromptSession::devEvent(const std::string& type, std::int64_t ms)
 {
-    if (type != "voice-dropout" || !m_tracker) {
+    if (type != "voice-dropout" || !m_following.active()) {
         return;
     }
-    m_setup.voice->dropout(static_cast<int>(std::clamp<std::int64_t>(ms, 0, 3600000)));
-    m_health->engineError();
+    m_following.dropout(static_cast<int>(std::clamp<std::int64_t>(ms, 0, 3600000)));
 }
 
 void PromptSession::setEngineInputs(const EngineInputs& inputs)
@@ -839,12 +696,11 @@ void PromptSession::setScript(const std::string& title, const std::string& body)
 
 void PromptSession::setPhoneLayout(bool phoneLayout)
 {
-    if (phoneLayout == m_phoneLayout) {
+    if (phoneLayout == m_look.phoneLayout()) {
         return;
     }
-    m_phoneLayout = phoneLayout;
-    m_settings = readSettings(m_setup.store->readStored(prompterkeys::kSettings));
-    m_textSize = m_phoneLayout ? m_settings.phoneSize : m_settings.defaultSize;
+    m_settings = m_store.settings();
+    m_look.setPhoneLayout(phoneLayout, m_settings);
     notify();
 }
 
@@ -879,24 +735,19 @@ void PromptSession::reconcile()
 void PromptSession::reconcileOnce()
 {
     // Opening's rule: a reader without any engine learns why before pressing Start.
-    if (m_phase == Phase::idle && m_voiceMode && m_banner == Banner::none &&
+    if (phase() == Phase::idle && m_voiceMode && m_banner == Banner::none &&
         m_pack.status == VoicePackView::Status::missing && !m_engines.devWebSpeech &&
         !m_engines.devSimulatedVoice) {
         m_banner = Banner::noEngine;
     }
-    if (m_phase != Phase::countdown) {
-        stopTimer(m_countdownTimer);
-    }
-    keepTimer(m_countdownRedraw, m_phase == Phase::countdown, countdownRedrawMs,
-              [this] { notify(); });
-    keepTimer(m_clockRedraw, m_phase == Phase::live, clockRedrawMs, [this] { notify(); });
+    m_take.keepRedraws([this] { notify(); });
 
-    const bool pacing = m_phase == Phase::live && !m_voiceMode;
+    const bool pacing = phase() == Phase::live && !m_voiceMode;
     if (!pacing) {
-        stopTimer(m_paceTimer);
-    } else if (!m_paceTimer || m_paceInterval != stepMs(m_pace)) {
+        m_paceTimer.stop();
+    } else if (!m_paceTimer.running() || m_paceInterval != stepMs(m_pace)) {
         m_paceInterval = stepMs(m_pace);
-        restartTimer(m_paceTimer, m_paceInterval, [this] { stepWord(); });
+        m_paceTimer.start(m_paceInterval, true, [this] { stepWord(); });
     }
 
     reconcileVoice();
@@ -908,35 +759,18 @@ void PromptSession::reconcileOnce()
     }
     m_prepared = prepare;
 
-    const bool assisting = m_tracker && m_healthState && m_healthState->health == Health::assist;
-    if (!assisting) {
-        stopTimer(m_assistTimer);
-    } else if (!m_assistTimer || m_assistInterval != stepMs(m_assistedPace)) {
-        m_assistInterval = stepMs(m_assistedPace);
-        restartTimer(m_assistTimer, m_assistInterval, [this] { stepWord(); });
-    }
-    const bool carryOn = m_tracker && !m_settings.waitOnPause && !assisting;
-    if (!carryOn) {
-        stopTimer(m_carryOnTimer);
-    } else if (!m_carryOnTimer || m_carryOnInterval != stepMs(m_pace)) {
-        m_carryOnInterval = stepMs(m_pace);
-        restartTimer(m_carryOnTimer, m_carryOnInterval, [this] {
-            if (m_clock.now() - m_lastWordAt >= carryOnSilenceMs) {
-                stepWord();
-            }
-        });
-    }
+    m_following.keepStepping(m_settings.waitOnPause, m_pace);
 
     const bool saving =
-        m_phase == Phase::countdown || m_phase == Phase::live || m_phase == Phase::paused;
-    if (saving && !m_saveTimer) {
+        phase() == Phase::countdown || phase() == Phase::live || phase() == Phase::paused;
+    if (saving && !m_saveTimer.running()) {
         saveResumePoint();
-        m_saveTimer = m_clock.startTimer(saveEveryMs, true, [this] { saveResumePoint(); });
+        m_saveTimer.start(saveEveryMs, true, [this] { saveResumePoint(); });
     } else if (!saving) {
-        stopTimer(m_saveTimer);
+        m_saveTimer.stop();
     }
 
-    const bool awake = m_phase == Phase::countdown || m_phase == Phase::live;
+    const bool awake = phase() == Phase::countdown || phase() == Phase::live;
     if (awake != m_awake && m_setup.awake) {
         if (awake) {
             m_setup.awake->hold();
@@ -950,158 +784,49 @@ void PromptSession::reconcileOnce()
 void PromptSession::reconcileVoice()
 {
     const VoiceEngineKind kind = engineKind();
-    const bool wanted = m_phase == Phase::live && m_voiceMode && kind != VoiceEngineKind::none;
-    if (m_tracker &&
-        (!wanted || kind != m_followingKind || m_followingGeneration != m_scriptGeneration)) {
-        stopFollowing();
+    const bool wanted = phase() == Phase::live && m_voiceMode && kind != VoiceEngineKind::none;
+    if (m_following.active() &&
+        (!wanted || kind != m_following.kind() || m_following.generation() != m_scriptGeneration)) {
+        m_following.stop();
     }
-    if (wanted && !m_tracker) {
+    if (wanted && !m_following.active()) {
         startFollowing();
     }
 }
 
 void PromptSession::startFollowing()
 {
-    const VoiceEngineKind kind = engineKind();
-    const int stretch = ++m_stretch;
-    const std::int64_t now = m_clock.now();
-    m_tracker = std::make_unique<VoiceTracker>(m_trackerScript, m_cursor);
-    m_health = std::make_unique<SpeechHealth>(now);
-    m_estimator = std::make_unique<PaceEstimator>(m_settings.defaultWpm);
-    m_healthState = m_health->current();
-    m_assistedPace = 0;
-    m_lastWordAt = now;
-    m_followingKind = kind;
-    m_followingGeneration = m_scriptGeneration;
-    m_healthTimer = m_clock.startTimer(healthTickMs, true, [this] { healthTick(); });
-
-    VoiceHandlers handlers;
-    handlers.words = [this, stretch](const std::vector<std::string>& words) {
-        if (stretch == m_stretch) {
-            onWords(words);
-        }
-    };
-    handlers.level = [this, stretch](double rms) {
-        if (stretch == m_stretch) {
-            m_health->level(rms, m_clock.now());
-        }
-    };
-    handlers.lost = [this, stretch] {
-        if (stretch == m_stretch) {
-            m_health->micLost();
-        }
-    };
-    handlers.error = [this, stretch](const VoiceError& error) {
-        if (stretch == m_stretch) {
-            onVoiceError(error);
-        }
-    };
-    handlers.startFailed = [this, stretch, kind](const VoiceError& error) {
-        if (stretch == m_stretch) {
-            onStartFailed(error, kind);
-        }
-    };
     VoiceStart what;
-    what.kind = kind;
+    what.kind = engineKind();
     what.tokens = &m_position->script().tokens;
     what.body = m_body;
     what.cursor = m_cursor;
     what.language = m_settings.language;
-    m_setup.voice->start(what, std::move(handlers));
+    m_following.start(what, m_trackerScript, m_settings.defaultWpm, m_scriptGeneration);
 }
 
-void PromptSession::stopFollowing()
+void PromptSession::onMicRefused()
 {
-    ++m_stretch;
-    m_setup.voice->stop();
-    stopTimer(m_healthTimer);
-    stopTimer(m_assistTimer);
-    stopTimer(m_carryOnTimer);
-    m_tracker.reset();
-    m_health.reset();
-    m_estimator.reset();
-    m_healthState.reset();
-    m_assistedPace = 0;
-    m_followingKind = VoiceEngineKind::none;
-}
-
-void PromptSession::onWords(const std::vector<std::string>& words)
-{
-    if (words.empty()) {
-        return;
-    }
-    const std::int64_t now = m_clock.now();
-    m_lastWordAt = now;
-    m_health->word(now);
-    const std::size_t cursor = m_tracker->feed(std::span<const std::string>(words));
-    m_estimator->record(static_cast<std::int64_t>(m_position->wordsBefore(cursor)), now);
-    setCursorFrom(cursor, false);
-}
-
-void PromptSession::onVoiceError(const VoiceError& error)
-{
-    if (error.kind == VoiceError::Kind::micPermission) {
-        storeMic("denied");
-        switchToPace(Banner::micDenied);
-        return;
-    }
-    m_health->engineError();
+    m_store.storeMic("denied");
+    switchToPace(Banner::micDenied);
 }
 
 void PromptSession::onStartFailed(const VoiceError& error, VoiceEngineKind kind)
 {
     if (error.kind == VoiceError::Kind::micPermission) {
-        onVoiceError(error);
+        onMicRefused();
         return;
     }
     m_engineMessage = error.message.empty() ? std::nullopt : std::optional(error.message);
     switchToPace(kind == VoiceEngineKind::sherpa ? Banner::engineFailed : Banner::noEngine);
 }
 
-void PromptSession::healthTick()
-{
-    if (!m_health) {
-        return;
-    }
-    const HealthState state = m_health->tick(m_clock.now());
-    if (m_healthState && state == *m_healthState) {
-        return;
-    }
-    const Health before = m_healthState ? m_healthState->health : Health::ok;
-    if (state.health == Health::assist && before == Health::ok) {
-        m_assistedPace = m_estimator->wpm();
-    } else if (state.health == Health::ok && before == Health::assist) {
-        m_estimator->reset();
-    }
-    m_healthState = state;
-    reconcile();
-    notify();
-}
-
 // ---- Store ----------------------------------------------------------------------------------
 
 void PromptSession::saveResumePoint()
 {
-    const ResumePoint point{m_scriptId, m_title, static_cast<std::int64_t>(m_cursor), elapsedMs(),
-                            m_clock.now()};
-    m_setup.store->writeStored(prompterkeys::kTake, resumePointToJson(point));
-}
-
-void PromptSession::deleteResumePoint()
-{
-    m_setup.store->removeStored(prompterkeys::kTake);
-}
-
-void PromptSession::storeSettings(const Json& change)
-{
-    LocalStore& store = *m_setup.store;
-    const Json stored = store.readStored(prompterkeys::kSettings);
-    store.writeStored(prompterkeys::kSettings, changedSettings(stored, change));
-}
-
-void PromptSession::storeMic(const std::string& permission)
-{
-    m_setup.store->writeStored(prompterkeys::kMic, permission);
+    m_store.saveResumePoint(
+        {m_scriptId, m_title, static_cast<std::int64_t>(m_cursor), elapsedMs(), m_clock.now()});
 }
 
 // ---- Notifications and timers ---------------------------------------------------------------
@@ -1133,31 +858,6 @@ void PromptSession::report()
     }
     m_lastReported = compared;
     m_setup.reporter->report(state);
-}
-
-void PromptSession::keepTimer(ISessionClock::TimerId& timer, bool wanted, std::int64_t interval,
-                              std::function<void()> fire)
-{
-    if (wanted && !timer) {
-        timer = m_clock.startTimer(interval, true, std::move(fire));
-    } else if (!wanted) {
-        stopTimer(timer);
-    }
-}
-
-void PromptSession::restartTimer(ISessionClock::TimerId& timer, std::int64_t interval,
-                                 std::function<void()> fire)
-{
-    stopTimer(timer);
-    timer = m_clock.startTimer(interval, true, std::move(fire));
-}
-
-void PromptSession::stopTimer(ISessionClock::TimerId& timer)
-{
-    if (timer) {
-        m_clock.stopTimer(timer);
-        timer = 0;
-    }
 }
 
 } // namespace tellwave

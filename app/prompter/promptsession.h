@@ -1,11 +1,18 @@
 #pragma once
 
+#include "prompter/deskcommands.h"
 #include "prompter/ivoiceinput.h"
+#include "prompter/keycommands.h"
 #include "prompter/promptersettings.h"
 #include "prompter/promptertexts.h"
+#include "prompter/readinglook.h"
 #include "prompter/scriptposition.h"
 #include "prompter/sessionclock.h"
 #include "prompter/sessionports.h"
+#include "prompter/sessionstore.h"
+#include "prompter/sessiontimer.h"
+#include "prompter/takephases.h"
+#include "prompter/voicefollowing.h"
 #include "speech/healthtypes.h"
 
 #include <cstdint>
@@ -18,30 +25,28 @@
 namespace tellwave {
 
 class LocalStore;
-class PaceEstimator;
-class SpeechHealth;
 class TrackerScript;
-class VoiceTracker;
 
 /// One prompter screen's take: the phases idle, countdown, live, paused and ended, the cursor,
 /// pace and voice following, the resume point and the banners. Plain C++ on the window's thread;
 /// every input (touch, key, desk command, hub phase) comes down to one of its operations, and
-/// all time comes from the clock it is given.
+/// all time comes from the clock it is given. It fronts the take's phases, the voice following,
+/// the reading look, the desk's commands, the keys and what is stored.
 class PromptSession {
 public:
-    enum class Phase { idle, countdown, live, paused, ended };
+    using Phase = TakePhase;
     enum class Banner { none, recovered, micDenied, engineFailed, noEngine };
     enum class Overlay { none, micDialog, leaveDialog };
 
-    static constexpr std::int64_t countdownMs = 3000;
-    static constexpr std::int64_t hideControlsMs = 1500;
-    static constexpr std::int64_t carryOnSilenceMs = 2500;
+    static constexpr std::int64_t countdownMs = TakePhases::countdownMs;
+    static constexpr std::int64_t hideControlsMs = TakePhases::hideControlsMs;
+    static constexpr std::int64_t carryOnSilenceMs = VoiceFollowing::carryOnSilenceMs;
     static constexpr std::int64_t saveEveryMs = 1000;
-    static constexpr std::int64_t holdTopMs = 600;
-    static constexpr std::int64_t endedResetMs = 1000;
-    static constexpr std::int64_t countdownRedrawMs = 50;
-    static constexpr std::int64_t clockRedrawMs = 250;
-    static constexpr std::int64_t healthTickMs = 250;
+    static constexpr std::int64_t holdTopMs = KeyCommands::holdTopMs;
+    static constexpr std::int64_t endedResetMs = TakePhases::endedResetMs;
+    static constexpr std::int64_t countdownRedrawMs = TakePhases::countdownRedrawMs;
+    static constexpr std::int64_t clockRedrawMs = TakePhases::clockRedrawMs;
+    static constexpr std::int64_t healthTickMs = VoiceFollowing::healthTickMs;
     static constexpr std::int64_t reportEveryMs = 1000;
 
     /// What decides the engine; re-evaluated whenever one of them changes.
@@ -89,16 +94,16 @@ public:
                       std::function<void(std::size_t from, std::size_t to)> cursorMoved);
 
     // State.
-    [[nodiscard]] Phase phase() const { return m_phase; }
+    [[nodiscard]] Phase phase() const { return m_take.phase(); }
     [[nodiscard]] std::size_t cursor() const { return m_cursor; }
     [[nodiscard]] bool voiceMode() const { return m_voiceMode; }
     [[nodiscard]] int pace() const { return m_pace; }
-    [[nodiscard]] int textSize() const { return m_textSize; }
-    [[nodiscard]] int widthPct() const { return m_widthPct; }
-    [[nodiscard]] const std::string& font() const { return m_font; }
-    [[nodiscard]] bool mirror() const { return m_mirror; }
-    [[nodiscard]] bool flip() const { return m_flip; }
-    [[nodiscard]] bool controlsShown() const { return m_controlsShown; }
+    [[nodiscard]] int textSize() const { return m_look.textSize(); }
+    [[nodiscard]] int widthPct() const { return m_look.widthPct(); }
+    [[nodiscard]] const std::string& font() const { return m_look.font(); }
+    [[nodiscard]] bool mirror() const { return m_look.mirror(); }
+    [[nodiscard]] bool flip() const { return m_look.flip(); }
+    [[nodiscard]] bool controlsShown() const { return m_take.controlsShown(); }
     [[nodiscard]] Overlay overlay() const { return m_overlay; }
     [[nodiscard]] Banner banner() const { return m_banner; }
     [[nodiscard]] BannerText bannerText() const;
@@ -106,24 +111,24 @@ public:
     {
         return m_engineMessage;
     }
-    [[nodiscard]] std::int64_t elapsedMs() const;
+    [[nodiscard]] std::int64_t elapsedMs() const { return m_take.elapsedMs(); }
     /// Whole seconds left of the countdown, at least 1; 0 when not counting down.
-    [[nodiscard]] int countdownSeconds() const;
+    [[nodiscard]] int countdownSeconds() const { return m_take.countdownSeconds(); }
     /// 1 at the start of the countdown down to 0 at its end.
-    [[nodiscard]] double countdownFraction() const;
-    [[nodiscard]] std::optional<HealthState> health() const { return m_healthState; }
-    [[nodiscard]] int assistedPace() const { return m_assistedPace; }
+    [[nodiscard]] double countdownFraction() const { return m_take.countdownFraction(); }
+    [[nodiscard]] std::optional<HealthState> health() const { return m_following.health(); }
+    [[nodiscard]] int assistedPace() const { return m_following.assistedPace(); }
     [[nodiscard]] std::string statusPill() const;
     [[nodiscard]] VoiceEngineKind engineKind() const;
     [[nodiscard]] std::string micPermission() const;
     [[nodiscard]] const ScriptPosition& position() const { return *m_position; }
     [[nodiscard]] const std::string& scriptId() const { return m_scriptId; }
     [[nodiscard]] const std::string& title() const { return m_title; }
-    [[nodiscard]] bool phoneLayout() const { return m_phoneLayout; }
+    [[nodiscard]] bool phoneLayout() const { return m_look.phoneLayout(); }
     /// The current paragraph, counted from 1.
     [[nodiscard]] std::size_t paragraphNumber() const;
     [[nodiscard]] LiveState liveState() const;
-    [[nodiscard]] bool following() const { return m_tracker != nullptr; }
+    [[nodiscard]] bool following() const { return m_following.active(); }
 
     // Cursor.
     void setCursor(std::int64_t tokenIndex);
@@ -192,32 +197,23 @@ private:
     void startCountdown();
     void setPhase(Phase phase);
     void setMode(bool voice);
+    void chooseVoice();
     void switchToPace(Banner banner);
     void reconcile();
     void reconcileOnce();
     void reconcileVoice();
     void startFollowing();
-    void stopFollowing();
-    void onWords(const std::vector<std::string>& words);
-    void onVoiceError(const VoiceError& error);
+    void onMicRefused();
     void onStartFailed(const VoiceError& error, VoiceEngineKind kind);
-    void healthTick();
     void stepWord();
     void saveResumePoint();
-    void deleteResumePoint();
-    void storeSettings(const nlohmann::json& change);
-    void storeMic(const std::string& permission);
     void notify();
     void report();
     void scheduleHide();
-    void keepTimer(ISessionClock::TimerId& timer, bool wanted, std::int64_t interval,
-                   std::function<void()> fire);
-    void restartTimer(ISessionClock::TimerId& timer, std::int64_t interval,
-                      std::function<void()> fire);
-    void stopTimer(ISessionClock::TimerId& timer);
 
     Setup m_setup;
     ISessionClock& m_clock;
+    SessionStore m_store;
     PrompterSettings m_settings;
     std::string m_scriptId;
     std::string m_title;
@@ -226,39 +222,22 @@ private:
     std::shared_ptr<const TrackerScript> m_trackerScript;
     int m_scriptGeneration = 0;
 
-    Phase m_phase = Phase::idle;
+    TakePhases m_take;
+    ReadingLook m_look;
+    VoiceFollowing m_following;
+    DeskCommands m_desk;
+    KeyCommands m_keys;
+
     std::size_t m_cursor = 0;
     bool m_voiceMode = true;
     int m_pace = 150;
-    int m_textSize = 46;
-    int m_widthPct = 80;
-    std::string m_font = "atkinson";
-    bool m_mirror = false;
-    bool m_flip = false;
-    bool m_phoneLayout = false;
-    bool m_controlsShown = true;
     Overlay m_overlay = Overlay::none;
     std::function<void()> m_leaveGo;
     Banner m_banner = Banner::none;
     std::optional<std::string> m_engineMessage;
-    std::int64_t m_countdownStart = 0;
-    std::int64_t m_clockAccumulated = 0;
-    std::optional<std::int64_t> m_stretchStart;
     EngineInputs m_engines;
     VoicePackView m_pack;
 
-    // Voice following: present while a stretch runs.
-    std::unique_ptr<VoiceTracker> m_tracker;
-    std::unique_ptr<SpeechHealth> m_health;
-    std::unique_ptr<PaceEstimator> m_estimator;
-    std::optional<HealthState> m_healthState;
-    int m_assistedPace = 0;
-    std::int64_t m_lastWordAt = 0;
-    VoiceEngineKind m_followingKind = VoiceEngineKind::none;
-    int m_followingGeneration = -1;
-    int m_stretch = 0; // stale engine callbacks carry an older number
-
-    std::optional<std::string> m_topKey;
     bool m_awake = false;
     bool m_prepared = false;
     bool m_notifying = false;
@@ -267,21 +246,10 @@ private:
     std::optional<LiveState> m_lastReported;
     bool m_closing = false;
 
-    ISessionClock::TimerId m_countdownTimer = 0;
-    ISessionClock::TimerId m_countdownRedraw = 0;
-    ISessionClock::TimerId m_clockRedraw = 0;
-    ISessionClock::TimerId m_paceTimer = 0;
+    SessionTimer m_paceTimer;
     std::int64_t m_paceInterval = 0;
-    ISessionClock::TimerId m_healthTimer = 0;
-    ISessionClock::TimerId m_assistTimer = 0;
-    std::int64_t m_assistInterval = 0;
-    ISessionClock::TimerId m_carryOnTimer = 0;
-    std::int64_t m_carryOnInterval = 0;
-    ISessionClock::TimerId m_saveTimer = 0;
-    ISessionClock::TimerId m_resetTimer = 0;
-    ISessionClock::TimerId m_hideTimer = 0;
-    ISessionClock::TimerId m_topTimer = 0;
-    ISessionClock::TimerId m_reportTimer = 0;
+    SessionTimer m_saveTimer;
+    SessionTimer m_reportTimer;
 
     std::function<void()> m_changed;
     std::function<void(std::size_t, std::size_t)> m_cursorMoved;

@@ -1,13 +1,10 @@
 // The session with the developer's simulated speaker, all in virtual time: the reader's words
 // come from the script itself, with fillers, pauses and one restart.
-#include "../store/fakekeyvaluefile.h"
-#include "fakes.h"
 #include "library/demolibrary.h"
-#include "prompter/prompterkeys.h"
 #include "prompter/promptsession.h"
 #include "prompter/virtualclock.h"
+#include "sessionrig.h"
 #include "speech/simulatedspeaker.h"
-#include "store/localstore.h"
 
 #include <gtest/gtest.h>
 
@@ -93,23 +90,12 @@ TEST(EndToEnd, SimulatedSpeakerReadsTheSampleToTheEnd)
 {
     for (const bool dropout : {false, true}) {
         SCOPED_TRACE(dropout);
-        auto store = std::make_shared<LocalStore>(std::make_shared<FakeKeyValueFile>(),
-                                                  [](const StoreChange&) {});
-        VirtualClock clock;
+        SessionRig rig;
+        VirtualClock& clock = rig.clock;
         SpeakerInput voice(clock);
-        FakeMicrophone microphone;
-        FakeScreenAwake awake;
         const Script sample = sampleScript("tablet-sample", clock.now());
-        PromptSession::Setup setup;
-        setup.store = store;
-        setup.clock = &clock;
+        PromptSession::Setup setup = rig.setup(sample.id, sample.title, sample.body);
         setup.voice = &voice;
-        setup.microphone = &microphone;
-        setup.awake = &awake;
-        setup.scriptId = sample.id;
-        setup.title = sample.title;
-        setup.body = sample.body;
-        setup.engines.devSimulatedVoice = true;
         PromptSession session(std::move(setup));
         session.start();
         clock.advance(3000);

@@ -2,14 +2,12 @@
 // daemon's null sink, heard through its remapped monitor as the default microphone by the
 // system engine, moves a live session's cursor.
 #include "../../support/virtualmicrophone.h"
-#include "../store/fakekeyvaluefile.h"
-#include "fakes.h"
 #include "prompter/prompterkeys.h"
 #include "prompter/promptsession.h"
 #include "prompter/qtsessionclock.h"
 #include "prompter/speechvoiceinput.h"
+#include "sessionrig.h"
 #include "speech/decoders.h"
-#include "store/localstore.h"
 
 #include <gtest/gtest.h>
 
@@ -71,23 +69,15 @@ TEST_F(LiveVoice, AReadingMovesTheCursorInRealTime)
         0)
         << "flite is needed: scripts/install-deps.sh";
 
-    auto store = std::make_shared<LocalStore>(std::make_shared<FakeKeyValueFile>(),
-                                              [](const StoreChange&) {});
-    store->writeStored(prompterkeys::kMic, "granted");
+    SessionRig rig;
+    rig.store->writeStored(prompterkeys::kMic, "granted");
+    rig.engines = {.systemEngine = true};
+    // Real time and the real engines.
     QtSessionClock clock;
     SpeechVoiceInput voice;
-    FakeMicrophone microphone;
-    FakeScreenAwake awake;
-    PromptSession::Setup setup;
-    setup.store = store;
+    PromptSession::Setup setup = rig.setup("s1", "Hot end", kBody);
     setup.clock = &clock;
     setup.voice = &voice;
-    setup.microphone = &microphone;
-    setup.awake = &awake;
-    setup.scriptId = "s1";
-    setup.title = "Hot end";
-    setup.body = kBody;
-    setup.engines.systemEngine = true;
     PromptSession session(std::move(setup));
     ASSERT_EQ(session.engineKind(), VoiceEngineKind::system);
     ASSERT_TRUE(session.voiceMode());

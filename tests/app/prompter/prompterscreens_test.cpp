@@ -2,7 +2,6 @@
 // in virtual time. Snapshots of each state land in the build folder's snapshots/ to be looked at.
 #include "../../support/uimodules.h"
 #include "../store/fakekeyvaluefile.h"
-#include "fakes.h"
 #include "library/demolibrary.h"
 #include "library/script.h"
 #include "prompter/prompterhomemodel.h"
@@ -12,7 +11,7 @@
 #include "prompter/prompterview.h"
 #include "prompter/resumepoint.h"
 #include "prompter/sampleseeding.h"
-#include "prompter/virtualclock.h"
+#include "sessionrig.h"
 #include "shell/nullshellservices.h"
 #include "shell/windowcontext.h"
 #include "speech/speechmodule.h"
@@ -54,17 +53,13 @@ class PrompterScreens : public QObject {
 
 private:
     // One prompter screen on a session in virtual time.
-    struct Screen {
-        std::shared_ptr<LocalStore> store = memoryStore();
-        VirtualClock clock{kNow};
-        FakeVoiceInput voice;
-        FakeMicrophone microphone;
-        FakeScreenAwake awake;
-        FakeVoicePack pack;
+    struct Screen : SessionRig {
+        Screen()
+            : SessionRig(kNow)
+        {}
+
         PrompterPlayModel model;
         std::unique_ptr<QQuickView> view;
-        PromptSession::EngineInputs engines{.devSimulatedVoice = true};
-        VoicePackView packView;
         bool phone = false;
 
         PromptSession& session() { return *model.session(); }
@@ -72,19 +67,8 @@ private:
         void open(const Script& script, QSize size = {1280, 820})
         {
             phone = size.width() <= 700;
-            PromptSession::Setup setup;
-            setup.store = store;
-            setup.clock = &clock;
-            setup.voice = &voice;
-            setup.microphone = &microphone;
-            setup.awake = &awake;
-            setup.voicePack = &pack;
-            setup.scriptId = script.id;
-            setup.title = script.title;
-            setup.body = script.body;
+            PromptSession::Setup setup = SessionRig::setup(script.id, script.title, script.body);
             setup.phoneLayout = phone;
-            setup.engines = engines;
-            setup.pack = packView;
             model.setPhoneLayout(phone);
             model.attach(std::move(setup));
             view = std::make_unique<QQuickView>();

@@ -1,10 +1,7 @@
-#include "../store/fakekeyvaluefile.h"
-#include "fakes.h"
 #include "prompter/prompterkeys.h"
 #include "prompter/promptsession.h"
 #include "prompter/resumepoint.h"
-#include "prompter/virtualclock.h"
-#include "store/localstore.h"
+#include "sessionrig.h"
 
 #include <gtest/gtest.h>
 
@@ -31,31 +28,14 @@ VoicePackView packIn(VoicePackView::Status status, std::optional<std::int64_t> t
     return pack;
 }
 
-class SessionTest : public ::testing::Test {
+class SessionTest : public ::testing::Test, protected SessionRig {
 protected:
-    SessionTest()
-        : file(std::make_shared<FakeKeyValueFile>())
-        , store(std::make_shared<LocalStore>(file, [](const StoreChange&) {}))
-    {}
+    SessionTest() { packView = packIn(VoicePackView::Status::installed); }
 
     std::unique_ptr<PromptSession> open(bool goLive = false, const std::string& id = "s1")
     {
-        PromptSession::Setup setup;
-        setup.store = store;
-        setup.clock = &clock;
-        setup.voice = &voice;
-        setup.microphone = &microphone;
-        setup.awake = &awake;
-        setup.voicePack = &pack;
-        setup.reporter = &reporter;
-        setup.navigate = [this](const std::string& address) { navigated.push_back(address); };
-        setup.dropQuery = [this] { ++droppedQuery; };
-        setup.scriptId = id;
-        setup.title = "Three cheap upgrades";
-        setup.body = kBody;
+        PromptSession::Setup setup = SessionRig::setup(id, "Three cheap upgrades", kBody);
         setup.goLive = goLive;
-        setup.engines = engines;
-        setup.pack = packView;
         return std::make_unique<PromptSession>(std::move(setup));
     }
 
@@ -68,19 +48,6 @@ protected:
     {
         return resumePointFromJson(store->readStored(prompterkeys::kTake));
     }
-
-    std::shared_ptr<FakeKeyValueFile> file;
-    std::shared_ptr<LocalStore> store;
-    VirtualClock clock;
-    FakeVoiceInput voice;
-    FakeMicrophone microphone;
-    FakeScreenAwake awake;
-    FakeVoicePack pack;
-    FakeReporter reporter;
-    std::vector<std::string> navigated;
-    int droppedQuery = 0;
-    PromptSession::EngineInputs engines{.devSimulatedVoice = true};
-    VoicePackView packView = packIn(VoicePackView::Status::installed);
 };
 
 TEST_F(SessionTest, CountsDownGoesLiveAndEnds)
