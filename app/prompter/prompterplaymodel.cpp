@@ -283,9 +283,24 @@ int PrompterPlayModel::progress() const
     return m_session ? progressPercent(m_session->cursor(), m_session->position().tokenCount()) : 0;
 }
 
-QString PrompterPlayModel::phase() const
+PrompterPlayModel::Phase PrompterPlayModel::phase() const
 {
-    return m_session ? QString::fromLatin1(phaseName(m_session->phase())) : QStringLiteral("idle");
+    if (!m_session) {
+        return Phase::Idle;
+    }
+    switch (m_session->phase()) {
+    case PromptSession::Phase::countdown:
+        return Phase::Countdown;
+    case PromptSession::Phase::live:
+        return Phase::Live;
+    case PromptSession::Phase::paused:
+        return Phase::Paused;
+    case PromptSession::Phase::ended:
+        return Phase::Ended;
+    case PromptSession::Phase::idle:
+        break;
+    }
+    return Phase::Idle;
 }
 
 bool PrompterPlayModel::voiceMode() const
@@ -334,40 +349,40 @@ bool PrompterPlayModel::controlsShown() const
     return !m_session || m_session->controlsShown();
 }
 
-QString PrompterPlayModel::overlay() const
+PrompterPlayModel::Overlay PrompterPlayModel::overlay() const
 {
     if (!m_session) {
-        return QStringLiteral("none");
+        return Overlay::None;
     }
     switch (m_session->overlay()) {
     case PromptSession::Overlay::micDialog:
-        return QStringLiteral("mic");
+        return Overlay::Mic;
     case PromptSession::Overlay::leaveDialog:
-        return QStringLiteral("leave");
+        return Overlay::Leave;
     case PromptSession::Overlay::none:
         break;
     }
-    return QStringLiteral("none");
+    return Overlay::None;
 }
 
-QString PrompterPlayModel::banner() const
+PrompterPlayModel::Banner PrompterPlayModel::banner() const
 {
     if (!m_session) {
-        return QStringLiteral("none");
+        return Banner::None;
     }
     switch (m_session->banner()) {
     case PromptSession::Banner::recovered:
-        return QStringLiteral("recovered");
+        return Banner::Recovered;
     case PromptSession::Banner::micDenied:
-        return QStringLiteral("mic-denied");
+        return Banner::MicDenied;
     case PromptSession::Banner::engineFailed:
-        return QStringLiteral("engine-failed");
+        return Banner::EngineFailed;
     case PromptSession::Banner::noEngine:
-        return QStringLiteral("no-engine");
+        return Banner::NoEngine;
     case PromptSession::Banner::none:
         break;
     }
-    return QStringLiteral("none");
+    return Banner::None;
 }
 
 QString PrompterPlayModel::bannerBold() const

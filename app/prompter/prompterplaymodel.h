@@ -35,7 +35,7 @@ class PrompterPlayModel : public QObject {
     Q_PROPERTY(QString readTime READ readTime NOTIFY changed)
     Q_PROPERTY(int cursor READ cursor NOTIFY cursorChanged)
     Q_PROPERTY(int progress READ progress NOTIFY cursorChanged)
-    Q_PROPERTY(QString phase READ phase NOTIFY changed)
+    Q_PROPERTY(Phase phase READ phase NOTIFY changed)
     Q_PROPERTY(bool voiceMode READ voiceMode NOTIFY changed)
     Q_PROPERTY(int pace READ pace NOTIFY changed)
     Q_PROPERTY(int textSize READ textSize NOTIFY changed)
@@ -45,8 +45,8 @@ class PrompterPlayModel : public QObject {
     Q_PROPERTY(bool mirror READ mirror NOTIFY changed)
     Q_PROPERTY(bool flip READ flip NOTIFY changed)
     Q_PROPERTY(bool controlsShown READ controlsShown NOTIFY changed)
-    Q_PROPERTY(QString overlay READ overlay NOTIFY changed)
-    Q_PROPERTY(QString banner READ banner NOTIFY changed)
+    Q_PROPERTY(Overlay overlay READ overlay NOTIFY changed)
+    Q_PROPERTY(Banner banner READ banner NOTIFY changed)
     Q_PROPERTY(QString bannerBold READ bannerBold NOTIFY changed)
     Q_PROPERTY(QString bannerRest READ bannerRest NOTIFY changed)
     Q_PROPERTY(QString bannerButton READ bannerButton NOTIFY changed)
@@ -61,6 +61,14 @@ class PrompterPlayModel : public QObject {
     Q_PROPERTY(QString deviceWord READ deviceWord CONSTANT)
 
 public:
+    /// The take's phase, the dialog over the text and the banner, as QML compares them.
+    enum class Phase { Idle, Countdown, Live, Paused, Ended };
+    Q_ENUM(Phase)
+    enum class Overlay { None, Mic, Leave };
+    Q_ENUM(Overlay)
+    enum class Banner { None, Recovered, MicDenied, EngineFailed, NoEngine };
+    Q_ENUM(Banner)
+
     explicit PrompterPlayModel(QObject* parent = nullptr);
     ~PrompterPlayModel() override;
 
@@ -83,7 +91,7 @@ public:
     [[nodiscard]] QString readTime() const;
     [[nodiscard]] int cursor() const;
     [[nodiscard]] int progress() const;
-    [[nodiscard]] QString phase() const;
+    [[nodiscard]] Phase phase() const;
     [[nodiscard]] bool voiceMode() const;
     [[nodiscard]] int pace() const;
     [[nodiscard]] int textSize() const;
@@ -93,8 +101,8 @@ public:
     [[nodiscard]] bool mirror() const;
     [[nodiscard]] bool flip() const;
     [[nodiscard]] bool controlsShown() const;
-    [[nodiscard]] QString overlay() const;
-    [[nodiscard]] QString banner() const;
+    [[nodiscard]] Overlay overlay() const;
+    [[nodiscard]] Banner banner() const;
     [[nodiscard]] QString bannerBold() const;
     [[nodiscard]] QString bannerRest() const;
     [[nodiscard]] QString bannerButton() const;

@@ -8,10 +8,10 @@ Item {
     id: root
 
     property PrompterPlayModel model
-    readonly property bool live: model.phase === "live"
-    readonly property bool paused: model.phase === "paused"
-    readonly property bool counting: model.phase === "countdown"
-    readonly property bool dialog: model.overlay !== "none"
+    readonly property bool live: model.phase === PrompterPlayModel.Phase.Live
+    readonly property bool paused: model.phase === PrompterPlayModel.Phase.Paused
+    readonly property bool counting: model.phase === PrompterPlayModel.Phase.Countdown
+    readonly property bool dialog: model.overlay !== PrompterPlayModel.Overlay.None
 
     signal navigate(string address)
 
@@ -57,8 +57,8 @@ Item {
             textSize: root.model.textSize
             widthPct: root.model.widthPct
             fontKind: root.model.fontKind
-            textOpacity: root.model.overlay === "mic" ? 0.2 : root.counting ? 0.22 : 1
-            showGuide: !root.counting && root.model.overlay !== "mic"
+            textOpacity: root.model.overlay === PrompterPlayModel.Overlay.Mic ? 0.2 : root.counting ? 0.22 : 1
+            showGuide: !root.counting && root.model.overlay !== PrompterPlayModel.Overlay.Mic
             showFade: root.counting || root.live || root.paused
         }
 
@@ -119,7 +119,7 @@ Item {
 
     // Top bar.
     Row {
-        visible: root.model.found && !root.dialog && (root.model.phase === "idle" || root.paused || root.model.phase === "ended")
+        visible: root.model.found && !root.dialog && (root.model.phase === PrompterPlayModel.Phase.Idle || root.paused || root.model.phase === PrompterPlayModel.Phase.Ended)
         x: 20; y: root.paused ? 60 : 18; spacing: 14
         PrompterButton { text: "‹ Scripts"; onClicked: root.model.leaveTo("/prompter") }
         Text {
@@ -130,7 +130,7 @@ Item {
         }
     }
     Text {
-        visible: root.model.found && !root.dialog && (root.model.phase === "idle" || root.paused || root.model.phase === "ended")
+        visible: root.model.found && !root.dialog && (root.model.phase === PrompterPlayModel.Phase.Idle || root.paused || root.model.phase === PrompterPlayModel.Phase.Ended)
         anchors.right: parent.right; anchors.rightMargin: 20; y: root.paused ? 68 : 26
         text: "Not paired"
         color: "#a8a6a0"; font.family: "JetBrains Mono"; font.pixelSize: 13; font.underline: true
@@ -139,8 +139,8 @@ Item {
 
     // Banner.
     Rectangle {
-        visible: root.model.found && root.model.banner !== "none" && !root.counting && !root.dialog
-                 && (root.model.phase === "idle" || root.paused || root.model.controlsShown)
+        visible: root.model.found && root.model.banner !== PrompterPlayModel.Banner.None && !root.counting && !root.dialog
+                 && (root.model.phase === PrompterPlayModel.Phase.Idle || root.paused || root.model.controlsShown)
         anchors.horizontalCenter: parent.horizontalCenter
         y: root.paused ? 110 : 70
         width: Math.min(parent.width - 40, 760)
@@ -254,7 +254,7 @@ Item {
             PrompterButton { text: "FONT " + root.model.fontLabel; onClicked: root.model.toggleFont() }
             PrompterButton { text: "MIRROR " + (root.model.mirror ? "On" : "Off"); onClicked: root.model.toggleMirror() }
             PrompterButton { text: "FLIP " + (root.model.flip ? "On" : "Off"); onClicked: root.model.toggleFlip() }
-            PrompterButton { visible: root.model.phase === "idle" || root.model.phase === "ended"; text: "Start"; active: true; onClicked: root.model.start() }
+            PrompterButton { visible: root.model.phase === PrompterPlayModel.Phase.Idle || root.model.phase === PrompterPlayModel.Phase.Ended; text: "Start"; active: true; onClicked: root.model.start() }
             PrompterButton { visible: root.live || root.paused; text: "End take"; onClicked: root.model.end() }
             PrompterButton { visible: root.live; text: "Pause"; active: true; onClicked: root.model.pause() }
             PrompterButton { visible: root.paused; text: "Resume"; active: true; onClicked: root.model.resume() }
@@ -263,7 +263,7 @@ Item {
 
     // Leave dialog.
     Rectangle {
-        visible: root.model.overlay === "leave"
+        visible: root.model.overlay === PrompterPlayModel.Overlay.Leave
         anchors.fill: parent; color: "#cc000000"
         MouseArea { anchors.fill: parent }
         Column {
@@ -280,7 +280,7 @@ Item {
 
     // Microphone dialog.
     Rectangle {
-        visible: root.model.overlay === "mic"
+        visible: root.model.overlay === PrompterPlayModel.Overlay.Mic
         anchors.fill: parent; color: "#99000000"
         Accessible.name: "Microphone permission"
         MouseArea { anchors.fill: parent }

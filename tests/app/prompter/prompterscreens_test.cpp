@@ -159,7 +159,7 @@ private slots:
             screen.clock.advance(1200);
             snapshot(screen.view.get(), QStringLiteral("prompter-countdown.png"));
             screen.clock.advance(1800);
-            QCOMPARE(screen.model.phase(), QStringLiteral("live"));
+            QCOMPARE(screen.model.phase(), PrompterPlayModel::Phase::Live);
             screen.session().jumpToParagraph(2);
             screen.session().setCursor(screen.session().cursor() + 6);
             screen.clock.advance(34000);
@@ -189,7 +189,7 @@ private slots:
             screen.packView.status = VoicePackView::Status::missing;
             screen.packView.totalBytes = 71053214;
             screen.open(sample());
-            QCOMPARE(screen.model.banner(), QStringLiteral("no-engine"));
+            QCOMPARE(screen.model.banner(), PrompterPlayModel::Banner::NoEngine);
             snapshot(screen.view.get(), QStringLiteral("prompter-no-engine.png"));
         }
         {
@@ -198,7 +198,7 @@ private slots:
                 prompterkeys::kTake,
                 resumePointToJson({"tablet-sample", "T", 40, 83000, kNow - 5000}));
             screen.open(sample());
-            QCOMPARE(screen.model.banner(), QStringLiteral("recovered"));
+            QCOMPARE(screen.model.banner(), PrompterPlayModel::Banner::Recovered);
             QCOMPARE(screen.model.bannerRest(), QStringLiteral(" ¶2 · 01:23."));
             snapshot(screen.view.get(), QStringLiteral("prompter-recovered.png"));
         }
@@ -241,7 +241,7 @@ private slots:
         for (const auto& [name, move] : moves) {
             move();
             QCoreApplication::processEvents();
-            QVERIFY2(screen.model.overlay() == QStringLiteral("leave"), name);
+            QVERIFY2(screen.model.overlay() == PrompterPlayModel::Overlay::Leave, name);
             QVERIFY2(ctx.path() == play && ctx.generation() == generation, name);
             QVERIFY2(screen.view->isVisible(), name);
             screen.model.keepGoing();
