@@ -206,17 +206,17 @@ QStringList DeskLibraryModel::tags() const
     return list;
 }
 
-QString DeskLibraryModel::section() const
+DeskLibraryModel::Section DeskLibraryModel::section() const
 {
     switch (m_section.kind) {
     case LibrarySection::Kind::Recent:
-        return QStringLiteral("recent");
+        return Section::Recent;
     case LibrarySection::Kind::Folder:
-        return QStringLiteral("folder");
+        return Section::Folder;
     case LibrarySection::Kind::All:
         break;
     }
-    return QStringLiteral("all");
+    return Section::All;
 }
 
 QString DeskLibraryModel::folder() const
@@ -247,13 +247,14 @@ QString DeskLibraryModel::search() const
     return m_search;
 }
 
-QString DeskLibraryModel::view() const
+DeskLibraryModel::View DeskLibraryModel::view() const
 {
     if (!m_library) {
-        return QStringLiteral("grid");
+        return View::Grid;
     }
+    // Stored as text, as every platform of the program keeps it.
     const LocalStore::Json stored = m_library->store().readStored(scriptskeys::kDeskView);
-    return stored == "list" ? QStringLiteral("list") : QStringLiteral("grid");
+    return stored == "list" ? View::List : View::Grid;
 }
 
 QString DeskLibraryModel::sampleTitle() const
@@ -317,10 +318,11 @@ void DeskLibraryModel::setSearch(const QString& search)
     refilter();
 }
 
-void DeskLibraryModel::setView(const QString& view)
+void DeskLibraryModel::setView(View view)
 {
-    if (m_library && (view == QLatin1String("grid") || view == QLatin1String("list"))) {
-        m_library->store().writeStored(scriptskeys::kDeskView, view.toStdString());
+    // QML can pass any number for an enum.
+    if (m_library && (view == View::Grid || view == View::List)) {
+        m_library->store().writeStored(scriptskeys::kDeskView, view == View::List ? "list" : "grid");
     }
 }
 

@@ -31,19 +31,25 @@ class DeskLibraryModel : public QAbstractListModel {
     Q_PROPERTY(int totalCount READ totalCount NOTIFY libraryChanged)
     Q_PROPERTY(QVariantList folders READ folders NOTIFY libraryChanged)
     Q_PROPERTY(QStringList tags READ tags NOTIFY libraryChanged)
-    Q_PROPERTY(QString section READ section NOTIFY filterChanged)
+    Q_PROPERTY(Section section READ section NOTIFY filterChanged)
     Q_PROPERTY(QString folder READ folder NOTIFY filterChanged)
     Q_PROPERTY(QString heading READ heading NOTIFY filterChanged)
     Q_PROPERTY(QString tag READ tag NOTIFY filterChanged)
     Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY filterChanged)
     Q_PROPERTY(int visibleCount READ visibleCount NOTIFY filterChanged)
-    Q_PROPERTY(QString view READ view NOTIFY viewChanged)
+    Q_PROPERTY(View view READ view NOTIFY viewChanged)
     Q_PROPERTY(QString importError READ importError NOTIFY importErrorChanged)
     Q_PROPERTY(QString sampleTitle READ sampleTitle CONSTANT)
     Q_PROPERTY(QString sampleSummary READ sampleSummary CONSTANT)
     Q_PROPERTY(QString sampleReadTime READ sampleReadTime CONSTANT)
 
 public:
+    /// The side bar's choice and the cards-or-rows switch, as QML compares them.
+    enum class Section { All, Recent, Folder };
+    Q_ENUM(Section)
+    enum class View { Grid, List };
+    Q_ENUM(View)
+
     enum Role {
         ScriptIdRole = Qt::UserRole + 1,
         TitleRole,
@@ -83,13 +89,13 @@ public:
     [[nodiscard]] int totalCount() const { return static_cast<int>(m_index.entries().size()); }
     [[nodiscard]] QVariantList folders() const;
     [[nodiscard]] QStringList tags() const;
-    [[nodiscard]] QString section() const;
+    [[nodiscard]] Section section() const;
     [[nodiscard]] QString folder() const;
     [[nodiscard]] QString heading() const;
     [[nodiscard]] QString tag() const;
     [[nodiscard]] QString search() const;
     [[nodiscard]] int visibleCount() const { return static_cast<int>(m_rows.size()); }
-    [[nodiscard]] QString view() const;
+    [[nodiscard]] View view() const;
     [[nodiscard]] QString importError() const { return m_importError; }
     [[nodiscard]] QString sampleTitle() const;
     [[nodiscard]] QString sampleSummary() const;
@@ -102,7 +108,7 @@ public:
     Q_INVOKABLE void toggleTag(const QString& tag);
     Q_INVOKABLE void clearTag();
     void setSearch(const QString& search);
-    Q_INVOKABLE void setView(const QString& view);
+    Q_INVOKABLE void setView(tellwave::DeskLibraryModel::View view);
 
     /// A new script in the selected folder, opened in the editor.
     Q_INVOKABLE void newScript();

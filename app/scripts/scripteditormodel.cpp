@@ -61,6 +61,8 @@ void ScriptEditorModel::attach(std::shared_ptr<ScriptLibrary> library)
         emit countsChanged();
     });
     load();
+    // The pace read before there was a library was the default one.
+    emit wpmChanged();
 }
 
 void ScriptEditorModel::setCtx(WindowContext* ctx)
@@ -93,13 +95,13 @@ void ScriptEditorModel::load()
                                                   : std::nullopt;
     m_title.clear();
     m_body.clear();
-    m_initialFocus.clear();
+    m_initialFocus = Focus::None;
     if (m_record) {
         const bool untitled = m_record->title == kUntitledScript;
         m_title = untitled && m_record->body.empty() ? QString() : qs(m_record->title);
         m_body = qs(m_record->body);
         if (m_record->body.empty()) {
-            m_initialFocus = untitled ? QStringLiteral("title") : QStringLiteral("body");
+            m_initialFocus = untitled ? Focus::Title : Focus::Body;
         }
     }
     m_caret = 0;

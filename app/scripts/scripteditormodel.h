@@ -33,7 +33,7 @@ class ScriptEditorModel : public QObject {
     Q_PROPERTY(tellwave::WindowContext* ctx READ ctx WRITE setCtx NOTIFY ctxChanged)
     Q_PROPERTY(QString scriptId READ scriptId WRITE setScriptId NOTIFY loadedChanged)
     Q_PROPERTY(bool found READ found NOTIFY loadedChanged)
-    Q_PROPERTY(QString initialFocus READ initialFocus NOTIFY loadedChanged)
+    Q_PROPERTY(Focus initialFocus READ initialFocus NOTIFY loadedChanged)
     Q_PROPERTY(QString title READ title NOTIFY titleChanged)
     Q_PROPERTY(QString displayTitle READ displayTitle NOTIFY titleChanged)
     Q_PROPERTY(QString documentTitle READ documentTitle NOTIFY titleChanged)
@@ -49,6 +49,10 @@ class ScriptEditorModel : public QObject {
     Q_PROPERTY(int wpm READ wpm NOTIFY wpmChanged)
 
 public:
+    /// The field that takes the keyboard when a script opens.
+    enum class Focus { None, Title, Body };
+    Q_ENUM(Focus)
+
     static constexpr int kAutosaveMs = 400;
 
     explicit ScriptEditorModel(QObject* parent = nullptr);
@@ -65,7 +69,7 @@ public:
 
     [[nodiscard]] bool found() const { return m_record.has_value(); }
     /// Where the focus goes once loaded: "title", "body" or "" (leave it).
-    [[nodiscard]] QString initialFocus() const { return m_initialFocus; }
+    [[nodiscard]] Focus initialFocus() const { return m_initialFocus; }
     [[nodiscard]] QString title() const { return m_title; }
     [[nodiscard]] QString displayTitle() const;
     [[nodiscard]] QString documentTitle() const;
@@ -118,7 +122,7 @@ private:
     LocalStore::Unsubscribe m_unsubscribeWpm;
     QString m_scriptId;
     std::optional<Script> m_record;
-    QString m_initialFocus;
+    Focus m_initialFocus = Focus::None;
     QString m_title;
     QString m_body;
     bool m_changed = false;

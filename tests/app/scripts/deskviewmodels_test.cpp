@@ -194,13 +194,13 @@ private slots:
 
     void viewIsStored()
     {
-        QCOMPARE(m_library->view(), QStringLiteral("grid"));
+        QCOMPARE(m_library->view(), DeskLibraryModel::View::Grid);
         QSignalSpy changed(m_library.get(), &DeskLibraryModel::viewChanged);
-        m_library->setView(QStringLiteral("list"));
+        m_library->setView(DeskLibraryModel::View::List);
         QCOMPARE(changed.count(), 1);
         QVERIFY(m_f->store->readStored("tellwave.desk.view", "grid") == "list");
-        m_library->setView(QStringLiteral("cards"));
-        QCOMPARE(m_library->view(), QStringLiteral("list"));
+        m_library->setView(static_cast<DeskLibraryModel::View>(7));
+        QCOMPARE(m_library->view(), DeskLibraryModel::View::List);
     }
 
     void threeImportsOfWhichTheSecondFails()
@@ -297,7 +297,7 @@ private slots:
     {
         QVERIFY(!m_library->addFolder(QStringLiteral("   ")));
         QVERIFY(m_library->addFolder(QStringLiteral("  Shop ")));
-        QCOMPARE(m_library->section(), QStringLiteral("folder"));
+        QCOMPARE(m_library->section(), DeskLibraryModel::Section::Folder);
         QCOMPARE(m_library->folder(), QStringLiteral("Shop"));
         QCOMPARE(m_f->library->listFolders(), std::vector<std::string>{"Shop"});
     }
@@ -308,7 +308,7 @@ private slots:
         auto editor = openEditor(QString::fromStdString(script.id));
         QVERIFY(editor->found());
         QCOMPARE(editor->title(), QString());
-        QCOMPARE(editor->initialFocus(), QStringLiteral("title"));
+        QCOMPARE(editor->initialFocus(), ScriptEditorModel::Focus::Title);
         QCOMPARE(editor->documentTitle(), QStringLiteral("Untitled script · Tellwave"));
         QCOMPARE(editor->saveStatus(), QStringLiteral("Saved on this computer"));
         editor.reset(); // leaving without typing
@@ -317,9 +317,10 @@ private slots:
 
         const Script titled = m_f->library->createScript({.title = "Named"});
         QCOMPARE(openEditor(QString::fromStdString(titled.id))->initialFocus(),
-                 QStringLiteral("body"));
+                 ScriptEditorModel::Focus::Body);
         const Script written = m_f->library->createScript({.body = "Words"});
-        QCOMPARE(openEditor(QString::fromStdString(written.id))->initialFocus(), QString());
+        QCOMPARE(openEditor(QString::fromStdString(written.id))->initialFocus(),
+                 ScriptEditorModel::Focus::None);
         QCOMPARE(openEditor(QString::fromStdString(written.id))->title(),
                  QStringLiteral("Untitled script"));
     }
@@ -437,6 +438,22 @@ private slots:
         QCOMPARE(editor->wpm(), 170);
         QCOMPARE(m_library->data(m_library->index(0), DeskLibraryModel::ReadTimeRole).toString(),
                  QStringLiteral("0:49 @150"));
+    }
+
+    // The pace buttons are bound before the screen's window is known: the stored pace must
+    // reach them once the editor has its library, as it reaches the read time.
+    void aStoredPaceReachesTheButtonsWhenTheLibraryArrives()
+    {
+        m_f->library->loadDemoLibrary();
+        m_f->store->writeStored("tellwave.desk.wpm", 170, 150);
+        ScriptEditorModel editor;
+        QCOMPARE(editor.wpm(), 150);
+        QSignalSpy wpm(&editor, &ScriptEditorModel::wpmChanged);
+        editor.attach(m_f->library);
+        editor.setScriptId(QString::fromStdString(m_f->library->listScripts().front().id));
+        QVERIFY(wpm.count() >= 1);
+        QCOMPARE(editor.wpm(), 170);
+        QCOMPARE(editor.readTimeText(), QStringLiteral("0:43 read time"));
     }
 
     void prompterNewScript()

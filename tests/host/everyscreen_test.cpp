@@ -1,0 +1,160 @@
+// Every screen the program can show and every dialog on it, opened in a real window on the
+// offscreen platform: a screen or dialog whose QML, or a QML module it imports, cannot load
+// fails here instead of in a user's hands.
+#include "shell/failurelog.h"
+#include "shell/windowcontext.h"
+#include "store/sqlitekeyvaluefile.h"
+#include "store/storehub.h"
+#include "system/fonts.h"
+#include "windowmanager.h"
+
+#include <QMetaObject>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+using tellwave::WindowContext;
+
+namespace {
+
+bool inherits(const QObject* object, const char* className)
+{
+    for (const QMetaObject* meta = object->metaObject(); meta; meta = meta->superClass()) {
+        if (qstrcmp(meta->className(), className) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Popups (menus, dialogs drawn in the window) and the platform-or-QML dialogs of
+// QtQuick.Dialogs (the file chooser).
+bool isDialog(const QObject* object)
+{
+    return inherits(object, "QQuickPopup") || inherits(object, "QQuickAbstractDialog");
+}
+
+// Screens sit in loaders, whose items are not the loaders' QObject children: walk the items and
+// look at what each one holds.
+void collectDialogs(QQuickItem* item, QList<QObject*>& dialogs)
+{
+    for (QObject* child : item->children()) {
+        if (isDialog(child) && !dialogs.contains(child)) {
+            dialogs.append(child);
+        }
+    }
+    for (QQuickItem* child : item->childItems()) {
+        collectDialogs(child, dialogs);
+    }
+}
+
+} // namespace
+
+class EveryScreen : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::shared_ptr<tellwave::SqliteKeyValueFile> m_file;
+    std::shared_ptr<tellwave::StoreHub> m_hub;
+    std::unique_ptr<tellwave::FailureLog> m_failures;
+    std::unique_ptr<tellwave::WindowManager> m_manager;
+
+    QString failuresText() const
+    {
+        QStringList lines;
+        for (const auto& failure : m_failures->failures()) {
+            lines << QString::fromStdString(failure.source + ": " + failure.message);
+        }
+        return lines.join(QLatin1Char('\n'));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        tellwave::loadEmbeddedFonts();
+    }
+
+    void init()
+    {
+        // A store of its own for every address.
+        static int opened = 0;
+        m_file = std::make_shared<tellwave::SqliteKeyValueFile>(
+            m_dir.filePath(QStringLiteral("store-%1.sqlite3").arg(++opened)).toStdString());
+        m_hub = std::make_shared<tellwave::StoreHub>(m_file, nullptr, [](std::function<void()> t) {
+            QTimer::singleShot(0, QCoreApplication::instance(), std::move(t));
+        });
+        m_failures = std::make_unique<tellwave::FailureLog>([] { return std::int64_t{42}; });
+        tellwave::WindowManager::Options options;
+        options.openExternal = [](const QUrl&) {};
+        m_manager = std::make_unique<tellwave::WindowManager>(m_hub, *m_failures, options);
+    }
+
+    void cleanup()
+    {
+        m_manager.reset();
+        m_hub.reset();
+        m_file.reset();
+    }
+
+    void opensWithEveryDialog_data()
+    {
+        QTest::addColumn<QString>("address");
+        // One address for each screen of the screen map; the demo library fills the desk so
+        // that the cards' menus exist.
+        const char* addresses[] = {
+            "/app?demo=1",       "/app",
+            "/app/script/nope",  "/app/live",
+            "/prompter",         "/prompter/play/tablet-sample",
+            "/prompter/settings", "/prompter/pair",
+            "/prompter/new",     "/handoff",
+            "/studio",           "/studio/new/t1",
+            "/studio/p1",        "/machine",
+            "/machine/brief",    "/machine/discover",
+            "/machine/plan",     "/machine/packs",
+            "/machine/pack/p1",
+        };
+        for (const char* address : addresses) {
+            QTest::newRow(address) << QString::fromLatin1(address);
+        }
+    }
+
+    void opensWithEveryDialog()
+    {
+        QFETCH(QString, address);
+        QString error;
+        QQuickWindow* window = m_manager->openWindow(address, &error);
+        QVERIFY2(window, qPrintable(error));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTest::qWait(50);
+        WindowContext* ctx = m_manager->contextOf(window);
+        QVERIFY2(!ctx->failed(), qPrintable(ctx->failureMessage()));
+
+        int opened = 0;
+        QList<QObject*> dialogs;
+        collectDialogs(window->contentItem(), dialogs);
+        for (QObject* object : dialogs) {
+            const QByteArray name = object->metaObject()->className();
+            QVERIFY2(QMetaObject::invokeMethod(object, "open"), name.constData());
+            QTest::qWait(30);
+            QVERIFY2(!ctx->failed(), qPrintable(ctx->failureMessage()));
+            QMetaObject::invokeMethod(object, "close");
+            ++opened;
+        }
+        if (address == QLatin1String("/app?demo=1")) {
+            // The file chooser, the import and card menus, the paste and delete dialogs.
+            QVERIFY2(opened >= 5, qPrintable(QString::number(opened)));
+        }
+        QVERIFY2(m_failures->failures().empty(), qPrintable(failuresText()));
+    }
+};
+
+QTEST_MAIN(EveryScreen)
+#include "everyscreen_test.moc"
