@@ -1,24 +1,12 @@
 #include "store/localstore.h"
 
 #include "store/ikeyvaluefile.h"
+#include "util/storedjson.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace tellwave {
-
-namespace {
-
-std::optional<LocalStore::Json> parseStored(const std::string& text)
-{
-    LocalStore::Json value = LocalStore::Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (value.is_discarded()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-} // namespace
 
 LocalStore::LocalStore(std::shared_ptr<IKeyValueFile> file, ChangeSink sink)
     : m_file(std::move(file))
@@ -32,7 +20,7 @@ LocalStore::Json LocalStore::readStored(const std::string& key, const Json& fall
     }
     Json value = fallback;
     if (const std::optional<std::string> text = m_file->read(key)) {
-        if (std::optional<Json> parsed = parseStored(*text)) {
+        if (std::optional<Json> parsed = parseStoredJson(*text)) {
             value = std::move(*parsed);
         }
     }
@@ -103,7 +91,7 @@ void LocalStore::applyExternalChange(const StoreChange& change)
     }
     if (!change.newText) {
         m_cache[key] = std::nullopt;
-    } else if (std::optional<Json> parsed = parseStored(*change.newText)) {
+    } else if (std::optional<Json> parsed = parseStoredJson(*change.newText)) {
         m_cache[key] = std::move(*parsed);
     } else {
         m_cache.erase(key);

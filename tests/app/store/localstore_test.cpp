@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tellwave {
@@ -67,6 +68,35 @@ TEST_F(TwoWindows, TextThatIsNotJsonReadsAsFallbackUntilTheKeyIsWritten)
         Json::object());
     EXPECT_EQ(written, (Json{{"panel", true}}));
     EXPECT_EQ(file->texts["tellwave.dev"], R"({"panel":true})");
+}
+
+TEST_F(TwoWindows, ValueNestedTooDeeplyReadsAsFallbackAndStaysStored)
+{
+    struct Case {
+        const char* key;
+        std::string text;
+        Json fallback;
+    };
+    const Case cases[] = {
+        {"tellwave.dev", std::string(100'000, '[') + std::string(100'000, ']'), Json::object()},
+        {"tellwave.desk.scripts", "[" + std::string(100'000, '[') + std::string(100'000, ']') + "]",
+         Json::array()},
+        {"tellwave.tab.settings",
+         [] {
+             std::string text;
+             for (int k = 0; k < 100'000; ++k) {
+                 text += "{\"a\":";
+             }
+             return text + "1" + std::string(100'000, '}');
+         }(),
+         Json::object()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        file->texts[c.key] = c.text;
+        EXPECT_EQ(a->readStored(c.key, c.fallback), c.fallback);
+        EXPECT_EQ(file->texts[c.key], c.text) << "the stored text is left for the user's data";
+    }
 }
 
 TEST_F(TwoWindows, WriteCallsOwnListenersAtOnceInOrderEvenWhenNothingChanged)
@@ -198,6 +228,11 @@ TEST_F(TwoWindows, ExternalChangeEdgeCases)
         {"unparsable text on a watched key", {"k", "{oops"}, true, 1, false},
         {"unparsable text on an unwatched key", {"k", "{oops"}, false, 0, false},
         {"valid text on a watched key", {"k", "7"}, true, 1, true},
+        {"text nested too deeply on a watched key",
+         {"k", std::string(100'000, '[') + std::string(100'000, ']')},
+         true,
+         1,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
