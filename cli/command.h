@@ -30,7 +30,8 @@ struct Command {
 [[nodiscard]] std::span<const Command> commands();
 
 /// The text of the input named by `path`: standard input for "-" or no path. Bytes come back as
-/// they are; the text model reads ill-formed UTF-8 with replacement characters.
+/// they are; the text model reads ill-formed UTF-8 with replacement characters. Only a regular
+/// file or the stream, of at most kMaxInputBytes; anything else fails with its message.
 [[nodiscard]] std::string readInput(const std::string* path, CliContext& context);
 
 /// Runs the command line `args` (without the program name); returns the exit status.

@@ -16,8 +16,12 @@ Command importCommand()
                     throw CliError("import needs a FILE.");
                 }
                 const std::string& path = arguments.positional().front();
-                const std::string content = readInput(&path, context);
                 const std::string name = std::filesystem::path(path).filename().string();
+                // The name says whether the file can be imported at all: no need to read it first.
+                if (importKindOf(name, "") == ImportKind::Unsupported) {
+                    throw CliError(std::string(kUnsupportedFileMessage));
+                }
+                const std::string content = readInput(&path, context);
                 const Result<ImportResult> result =
                     importFile(name, "", std::as_bytes(std::span(content.data(), content.size())));
                 if (!result) {

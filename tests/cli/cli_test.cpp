@@ -2,7 +2,11 @@
 #include "command.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -90,6 +94,56 @@ TEST(Cli, FailsWithOneMessage)
         EXPECT_EQ(outcome.out, "");
         EXPECT_EQ(outcome.err, c.message + "\n");
     }
+}
+
+// Folders, pipes and devices are refused before anything is read (a pipe would hang, a device
+// never end), and a file or stream larger than the limit is refused with the limit named.
+TEST(Cli, ReadsOnlyRegularFilesUpToTheLimit)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("tellwave-cli-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "folder.txt");
+    ASSERT_EQ(mkfifo((dir / "pipe.txt").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zero.txt");
+    const std::string large = (dir / "large.txt").string();
+    std::ofstream(large).close();
+    fs::resize_file(large, (64U << 20) + 1); // sparse: no disk is used
+    std::ofstream(dir / "limit.txt").close();
+    fs::resize_file(dir / "limit.txt", 64U << 20);
+    const std::string picture = (dir / "picture.png").string();
+    std::ofstream(picture).close();
+    fs::resize_file(picture, 1U << 30);
+
+    const std::string tooLarge = ": it’s larger than 64 MB, the most Tellwave reads at once.";
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        std::string message; ///< empty: the command succeeds
+    };
+    const Case cases[] = {
+        {{"import", (dir / "folder.txt").string()},
+         "",
+         "Couldn’t read " + (dir / "folder.txt").string() + ": it’s a folder, not a file."},
+        {{"import", (dir / "pipe.txt").string()},
+         "",
+         "Couldn’t read " + (dir / "pipe.txt").string() + ": it isn’t a regular file."},
+        {{"stats", "/dev/zero"}, "", "Couldn’t read /dev/zero: it isn’t a regular file."},
+        {{"import", (dir / "zero.txt").string()},
+         "",
+         "Couldn’t read " + (dir / "zero.txt").string() + ": it isn’t a regular file."},
+        {{"tokens", large}, "", "Couldn’t read " + large + tooLarge},
+        {{"stats", (dir / "limit.txt").string()}, "", ""},
+        {{"stats"}, std::string((64U << 20) + 1, 'a'), "Couldn’t read standard input" + tooLarge},
+        {{"import", picture}, "", "Tellwave can import .txt and .docx files."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const Outcome outcome = run(c.args, c.input);
+        EXPECT_EQ(outcome.status, c.message.empty() ? 0 : 1);
+        EXPECT_EQ(outcome.err, c.message.empty() ? "" : c.message + "\n");
+    }
+    fs::remove_all(dir);
 }
 
 TEST(Cli, HelpListsEveryCommand)
