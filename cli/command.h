@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tellwave::cli {
 
@@ -19,11 +21,31 @@ struct CliContext {
     std::istream& in;
 };
 
+/// What a command answers: a JSON value, or JSON text written as it was built, for answers
+/// whose value would take many times the memory of their text.
+class CommandOutput {
+public:
+    CommandOutput(Json value) // NOLINT(google-explicit-constructor): most commands answer so
+        : m_value(std::move(value))
+    {}
+    [[nodiscard]] static CommandOutput fromText(std::string jsonText);
+
+    /// The JSON text, on one line; text that is not UTF-8 is replaced.
+    [[nodiscard]] std::string text() const;
+
+private:
+    CommandOutput() = default;
+
+    Json m_value;
+    std::string m_text;
+    bool m_isText = false;
+};
+
 /// One subcommand: its name, a usage line and the work, whose JSON result goes to standard output.
 struct Command {
     std::string_view name;
     std::string_view usage;
-    std::function<Json(const std::vector<std::string>& args, CliContext& context)> run;
+    std::function<CommandOutput(const std::vector<std::string>& args, CliContext& context)> run;
 };
 
 /// Every subcommand, in the order the help lists them.

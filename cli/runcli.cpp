@@ -22,6 +22,19 @@ void printUsage(std::ostream& out)
 
 } // namespace
 
+CommandOutput CommandOutput::fromText(std::string jsonText)
+{
+    CommandOutput output;
+    output.m_text = std::move(jsonText);
+    output.m_isText = true;
+    return output;
+}
+
+std::string CommandOutput::text() const
+{
+    return m_isText ? m_text : m_value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 std::string readInput(const std::string* path, CliContext& context)
 {
     Result<std::string> text = path != nullptr && *path != "-"
@@ -50,9 +63,9 @@ int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
     }
     try {
         CliContext context{in};
-        const Json result =
+        const CommandOutput result =
             command->run(std::vector<std::string>(args.begin() + 1, args.end()), context);
-        out << result.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+        out << result.text() << '\n';
         return 0;
     } catch (const CliError& error) {
         err << error.what() << '\n';

@@ -45,25 +45,32 @@ Command statsCommand()
 
 Command tokensCommand()
 {
-    return {
-        "tokens", "tokens [FILE|-]", [](const auto& args, CliContext& context) {
-            const Arguments arguments(args, {});
-            const TokenizedScript script = tokenizeScript(readInput(inputPath(arguments), context));
-            json paragraphs = json::array();
-            for (const TokenRange& range : script.paragraphs) {
-                json indices = json::array();
-                for (std::size_t i = range.begin; i < range.end; ++i) {
-                    indices.push_back(i);
+    return {"tokens", "tokens [FILE|-]", [](const auto& args, CliContext& context) {
+                const Arguments arguments(args, {});
+                const TokenizedScript script =
+                    tokenizeScript(readInput(inputPath(arguments), context));
+                // Written as text: a JSON value per token takes about ninety times the script.
+                std::string out = R"({"paragraphs":[)";
+                for (const TokenRange& range : script.paragraphs) {
+                    out += range.begin == 0 ? "[" : ",[";
+                    for (std::size_t i = range.begin; i < range.end; ++i) {
+                        out += (i == range.begin ? "" : ",") + std::to_string(i);
+                    }
+                    out += ']';
                 }
-                paragraphs.push_back(std::move(indices));
-            }
-            json tokens = json::array();
-            for (const ScriptToken& token : script.tokens) {
-                tokens.push_back(
-                    {{"i", token.i}, {"text", token.text}, {"isDir", token.isDir}, {"p", token.p}});
-            }
-            return json{{"paragraphs", std::move(paragraphs)}, {"tokens", std::move(tokens)}};
-        }};
+                out += R"(],"tokens":[)";
+                for (const ScriptToken& token : script.tokens) {
+                    out += token.i == 0 ? R"({"i":)" : R"(,{"i":)";
+                    out += std::to_string(token.i);
+                    out += R"(,"text":)";
+                    out += json(token.text).dump(-1, ' ', false, json::error_handler_t::replace);
+                    out += token.isDir ? R"(,"isDir":true,"p":)" : R"(,"isDir":false,"p":)";
+                    out += std::to_string(token.p);
+                    out += '}';
+                }
+                out += "]}";
+                return CommandOutput::fromText(std::move(out));
+            }};
 }
 
 Command excerptCommand()

@@ -2,7 +2,9 @@
 #include "command.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -41,6 +43,10 @@ TEST(Cli, AnswersWithJson)
          R"({"i":1,"text":"[beat]","isDir":true,"p":0},{"i":2,"text":"you","isDir":false,"p":0},)"
          R"({"i":3,"text":"there","isDir":false,"p":1}]})"},
         {{"tokens"}, "", R"({"paragraphs":[],"tokens":[]})"},
+        {{"tokens"},
+         "\"Quote\\d\" bad\xFF",
+         R"({"paragraphs":[[0,1]],"tokens":[{"i":0,"text":"\"Quote\\d\"","isDir":false,"p":0},)"
+         R"({"i":1,"text":"bad�","isDir":false,"p":0}]})"},
         {{"excerpt"},
          "[hold up the part] This sheet cost me eight pounds.",
          R"({"text":"This sheet cost me…"})"},
@@ -144,6 +150,35 @@ TEST(Cli, ReadsOnlyRegularFilesUpToTheLimit)
         EXPECT_EQ(outcome.err, c.message.empty() ? "" : c.message + "\n");
     }
     fs::remove_all(dir);
+}
+
+// Running out of memory ends a command like any failure: one message and status 1.
+TEST(Cli, RunningOutOfMemoryEndsWithOneMessage)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+    std::string script;
+    for (int k = 0; k < 2'000'000; ++k) {
+        script += "word ";
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        std::ifstream statm("/proc/self/statm");
+        std::size_t pages = 0;
+        statm >> pages;
+        const auto limit = static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE) + (48U << 20));
+        const rlimit space{limit, limit};
+        setrlimit(RLIMIT_AS, &space);
+        const Outcome outcome = run({"tokens"}, script);
+        _exit(outcome.status == 1 && outcome.out.empty() &&
+                      outcome.err == "tellwave-cli tokens ran out of memory.\n"
+                  ? 0
+                  : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(Cli, HelpListsEveryCommand)
