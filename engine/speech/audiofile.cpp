@@ -56,7 +56,12 @@ Result<AudioClip> readAudioFile(const std::filesystem::path& path, int sampleRat
         clip.samples[frame] = sum / static_cast<float>(info.channels);
     }
     if (sampleRate > 0 && sampleRate != clip.sampleRate) {
-        clip.samples = resample(clip.samples, clip.sampleRate, sampleRate);
+        std::vector<float> resampled = resample(clip.samples, clip.sampleRate, sampleRate);
+        if (resampled.empty() && !clip.samples.empty()) {
+            return Result<AudioClip>::failure("Couldn’t convert the audio file " + path.string() +
+                                              " to the rate the recogniser hears at.");
+        }
+        clip.samples = std::move(resampled);
         clip.sampleRate = sampleRate;
     }
     return clip;
