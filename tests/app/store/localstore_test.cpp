@@ -214,6 +214,64 @@ TEST_F(TwoWindows, RefusedWriteStaysInTheWritingWindowOnly)
     EXPECT_TRUE(bus->published.empty());
 }
 
+// The window hears once of each worse kind of trouble, whether it began before or during use.
+TEST_F(TwoWindows, TroubleWithTheSavedDataIsToldOnceForEachKind)
+{
+    struct Case {
+        const char* name;
+        StoreTrouble before;
+        std::function<void(FakeKeyValueFile&, LocalStore&)> use;
+        std::vector<StoreTrouble> told;
+    };
+    const Case cases[] = {
+        {"none",
+         StoreTrouble::None,
+         [](FakeKeyValueFile&, LocalStore& store) {
+             store.writeStored("k", 1, 0);
+             store.removeStored("k");
+         },
+         {}},
+        {"refused writes and removals",
+         StoreTrouble::None,
+         [](FakeKeyValueFile& file, LocalStore& store) {
+             file.refuseWrites = true;
+             store.writeStored("k", 1, 0);
+             store.writeStored("k", 2, 0);
+             store.removeStored("k");
+             EXPECT_EQ(store.readStored("k", 0), 0) << "the window works on with its cache";
+         },
+         {StoreTrouble::CannotWrite}},
+        {"a read-only store from the start",
+         StoreTrouble::CannotWrite,
+         [](FakeKeyValueFile& file, LocalStore& store) {
+             file.refuseWrites = true;
+             store.writeStored("k", 1, 0);
+         },
+         {StoreTrouble::CannotWrite}},
+        {"data found damaged while reading, after a refused write",
+         StoreTrouble::None,
+         [](FakeKeyValueFile& file, LocalStore& store) {
+             file.refuseWrites = true;
+             store.writeStored("a", 1, 0);
+             file.reported = StoreTrouble::CannotRead;
+             (void)store.readStored("b", 0);
+             (void)store.readStored("c", 0);
+         },
+         {StoreTrouble::CannotWrite, StoreTrouble::CannotRead}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto file = std::make_shared<FakeKeyValueFile>();
+        file->reported = c.before;
+        LocalStore store(file, nullptr);
+        std::vector<StoreTrouble> told;
+        store.setTroubleListener([&](StoreTrouble trouble) { told.push_back(trouble); });
+        c.use(*file, store);
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(store.trouble(), c.told.empty() ? StoreTrouble::None : c.told.back());
+    }
+}
+
 TEST_F(TwoWindows, ExternalChangeEdgeCases)
 {
     struct Case {
