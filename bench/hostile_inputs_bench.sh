@@ -55,6 +55,18 @@ mkdir pack && cp -r "$REPO/tests/fixtures/voicepack-standin/." pack/
 rm pack/tokens.txt && ln -s /dev/zero pack/tokens.txt
 mkdir -p fifo-pack && cp pack/manifest.json fifo-pack/ && cp pack/encoder.onnx.* fifo-pack/ &&
     mkfifo fifo-pack/tokens.txt
+# An origin that sends 3 GB for a part of a few bytes, served on 127.0.0.1 only.
+mkdir served && cp "$REPO/tests/fixtures/voicepack-standin/"* served/ && rm served/tokens.txt &&
+    truncate -s 3G served/tokens.txt
+PORT=$((20000 + $$ % 20000))
+python3 -m http.server "$PORT" --bind 127.0.0.1 --directory served > /dev/null 2>&1 &
+SERVER=$!
+trap 'kill $SERVER 2>/dev/null; rm -rf "$WORK"' EXIT
+for _ in $(seq 50); do
+    python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$PORT/manifest.json')" \
+        2>/dev/null && break
+    sleep 0.1
+done
 
 run() {
     local label=$1
@@ -65,11 +77,11 @@ run() {
     seconds=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' time.txt)
     peak=$(sed -n 's/.*Maximum resident set size (kbytes): //p' time.txt)
     first=$(head -c 70 out.txt err.txt 2>/dev/null | tr '\n' ' ' | sed 's/==> [a-z.]* <==//g')
-    printf '| %-44s | %4s | %8s | %8s MB | %s\n' "$label" "$status" "$seconds" \
+    printf '| %-48s | %4s | %8s | %8s MB | %s\n' "$label" "$status" "$seconds" \
         "$((peak / 1024))" "$first"
 }
 
-printf '| %-44s | %4s | %8s | %11s | %s\n' input exit time "peak RSS" "answer or message"
+printf '| %-48s | %4s | %8s | %11s | %s\n' input exit time "peak RSS" "answer or message"
 run "tokens, 1 MB script" tokens script-1mb.txt
 run "tokens, 10 MB script" tokens script-10mb.txt
 run "stats, 10 MB script" stats script-10mb.txt
@@ -84,6 +96,8 @@ run "stats, /dev/zero" stats /dev/zero
 run "stats, 65 MB file" stats large.txt
 run "transcribe, a 1 Hz WAV" transcribe --audio rate-1hz.wav --engine system --script script.txt
 run "voicepack install, part linked to /dev/zero" voicepack install --from pack --cache cache
+run "voicepack install, origin sends 3 GB for a part" voicepack install --from "http://127.0.0.1:$PORT/" \
+    --cache http-cache
 run "voicepack verify, part is a FIFO" voicepack verify fifo-pack
 run "voicepack remove --cache FILE" voicepack remove --cache cache-file
 run 'voicepack remove --cache ""' voicepack remove --cache ""
