@@ -169,10 +169,14 @@ void appendBlankLinePieces(std::string_view text, std::vector<std::string>& para
 // depth, and freeing its tree recurses once per level.
 constexpr std::size_t kMaxNestingDepth = 512;
 
+bool isAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 bool isNameCharacter(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == ':' || c == '_';
+    return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == ':' || c == '_';
 }
 
 std::string lowerCase(std::string_view text)
@@ -245,7 +249,8 @@ std::optional<std::string> withinNestingDepth(std::string_view html)
         }
         const bool closing = pos + 1 < html.size() && html[pos + 1] == '/';
         std::size_t nameStart = pos + (closing ? 2 : 1);
-        if (nameStart >= html.size() || !isNameCharacter(html[nameStart])) {
+        // A tag's name starts with a letter; "<3" or "a < b" is text.
+        if (nameStart >= html.size() || !isAsciiLetter(html[nameStart])) {
             if (nameStart < html.size() && (html[nameStart] == '!' || html[nameStart] == '?')) {
                 const std::size_t close = html.find('>', nameStart);
                 pos = close == std::string_view::npos ? html.size() : close + 1;

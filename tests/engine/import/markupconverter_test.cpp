@@ -84,6 +84,9 @@ TEST(MarkupConverter, KeepsTheTextOfMarkupNestedBeyondAnyPage)
          "<div title=\"a>b\"><!--" + repeat("<div>", 1000) + "--><script>" + repeat("<div>", 1000) +
              "</script>" + repeat("<p>x</p>", 1000) + "</div><p>End</p>",
          repeat("x\n\n", 1000) + "End"},
+        {"text that only looks like a tag stays, even below the limit",
+         repeat("<div>", 600) + "I <3 you, a < b > c" + repeat("</div>", 600),
+         "I <3 you, a < b > c"},
         {"items and paragraphs the parser closes do not count as depth",
          "<div><ul>" + repeat("<li>item", 1000) + "</ul>" + repeat("<p>item", 1000) + "<p>End",
          repeat("item\n\n", 2000) + "End"},
