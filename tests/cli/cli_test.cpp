@@ -111,6 +111,8 @@ TEST(Cli, ReadsOnlyRegularFilesUpToTheLimit)
     fs::remove_all(dir);
     fs::create_directories(dir / "folder.txt");
     ASSERT_EQ(mkfifo((dir / "pipe.txt").c_str(), 0600), 0);
+    fs::create_directories(dir / "pack");
+    ASSERT_EQ(mkfifo((dir / "pack/encoder.onnx").c_str(), 0600), 0);
     fs::create_symlink("/dev/zero", dir / "zero.txt");
     const std::string large = (dir / "large.txt").string();
     std::ofstream(large).close();
@@ -142,6 +144,9 @@ TEST(Cli, ReadsOnlyRegularFilesUpToTheLimit)
         {{"stats", (dir / "limit.txt").string()}, "", ""},
         {{"stats"}, std::string((64U << 20) + 1, 'a'), "Couldn’t read standard input" + tooLarge},
         {{"import", picture}, "", "Tellwave can import .txt and .docx files."},
+        {{"transcribe", "--audio", large, "--engine", "sherpa", "--pack", (dir / "pack").string()},
+         "",
+         "Couldn’t read " + (dir / "pack/encoder.onnx").string() + ": it isn’t a regular file."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());
