@@ -3,8 +3,8 @@
 #include "arguments.h"
 
 #include <functional>
-#include <iosfwd>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,24 +21,25 @@ struct CliContext {
     std::istream& in;
 };
 
-/// What a command answers: a JSON value, or JSON text written as it was built, for answers
+/// What a command answers: a JSON value, or JSON text that a writer streams out, for answers
 /// whose value would take many times the memory of their text.
 class CommandOutput {
 public:
+    using Writer = std::function<void(std::ostream& out)>;
+
     CommandOutput(Json value) // NOLINT(google-explicit-constructor): most commands answer so
         : m_value(std::move(value))
     {}
-    [[nodiscard]] static CommandOutput fromText(std::string jsonText);
+    [[nodiscard]] static CommandOutput streamed(Writer writer);
 
     /// The JSON text, on one line; text that is not UTF-8 is replaced.
-    [[nodiscard]] std::string text() const;
+    void writeTo(std::ostream& out) const;
 
 private:
     CommandOutput() = default;
 
     Json m_value;
-    std::string m_text;
-    bool m_isText = false;
+    Writer m_writer;
 };
 
 /// One subcommand: its name, a usage line and the work, whose JSON result goes to standard output.

@@ -22,17 +22,20 @@ void printUsage(std::ostream& out)
 
 } // namespace
 
-CommandOutput CommandOutput::fromText(std::string jsonText)
+CommandOutput CommandOutput::streamed(Writer writer)
 {
     CommandOutput output;
-    output.m_text = std::move(jsonText);
-    output.m_isText = true;
+    output.m_writer = std::move(writer);
     return output;
 }
 
-std::string CommandOutput::text() const
+void CommandOutput::writeTo(std::ostream& out) const
 {
-    return m_isText ? m_text : m_value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (m_writer) {
+        m_writer(out);
+    } else {
+        out << m_value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
 }
 
 std::string readInput(const std::string* path, CliContext& context)
@@ -65,7 +68,8 @@ int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
         CliContext context{in};
         const CommandOutput result =
             command->run(std::vector<std::string>(args.begin() + 1, args.end()), context);
-        out << result.text() << '\n';
+        result.writeTo(out);
+        out << '\n';
         return 0;
     } catch (const CliError& error) {
         err << error.what() << '\n';
