@@ -10,6 +10,7 @@
 #include "scripts/scriptlibrary.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <QCoreApplication>
 
@@ -42,6 +43,12 @@ std::string makeBody(std::mt19937& random, std::size_t words, std::size_t perPar
         body += kWords.at(random() % kWords.size());
     }
     return body;
+}
+
+std::size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 std::shared_ptr<tellwave::ScriptLibrary> makeLibrary()
@@ -137,6 +144,50 @@ void BM_ImportDocx(benchmark::State& state)
     state.counters["xmlBytes"] = static_cast<double>(xml.size());
 }
 BENCHMARK(BM_ImportDocx)->Arg(5 << 20)->Unit(benchmark::kMillisecond);
+
+// Heap the desk library holds per megabyte of script text once its model has loaded: the stored
+// text read, the script records and the model's rows (goal: at most 10 times the text). The
+// stored text itself is the persistent store's, outside the count.
+void BM_LibraryMemory(benchmark::State& state)
+{
+    const auto megabytes = static_cast<std::size_t>(state.range(0));
+    const auto scripts = static_cast<std::size_t>(state.range(1));
+    std::mt19937 random(3);
+    LocalStore::Json list = LocalStore::Json::array();
+    std::size_t textBytes = 0;
+    for (std::size_t k = 0; k < scripts; ++k) {
+        tellwave::Script script;
+        script.id = "s" + std::to_string(k);
+        script.title = "Script " + std::to_string(k);
+        script.body = makeBody(random, (megabytes << 20) / scripts / 6, 60);
+        textBytes += script.body.size();
+        list.push_back(tellwave::scriptToJson(script));
+    }
+    auto file = std::make_shared<tellwave::FakeKeyValueFile>();
+    file->texts["tellwave.desk.scripts"] = list.dump();
+    list = nullptr;
+    double perMegabyte = 0;
+    for (auto _ : state) {
+        const auto before = heapInUse();
+        {
+            auto store = std::make_shared<LocalStore>(file, nullptr);
+            auto library =
+                std::make_shared<tellwave::ScriptLibrary>(tellwave::ScriptLibrary::Setup{store});
+            tellwave::DeskLibraryModel model;
+            model.attach(library);
+            benchmark::DoNotOptimize(model.visibleCount());
+            perMegabyte =
+                static_cast<double>(heapInUse() - before) / static_cast<double>(textBytes);
+        }
+    }
+    state.counters["heap per MB of text (MB)"] = perMegabyte;
+    state.counters["text MB"] = static_cast<double>(textBytes) / (1 << 20);
+}
+BENCHMARK(BM_LibraryMemory)
+    ->Args({10, 500})
+    ->Args({10, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

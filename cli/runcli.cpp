@@ -1,12 +1,9 @@
 #include "command.h"
+#include "system/inputfile.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
-#include <sstream>
+#include <new>
 
 namespace tellwave::cli {
 
@@ -25,24 +22,31 @@ void printUsage(std::ostream& out)
 
 } // namespace
 
+CommandOutput CommandOutput::streamed(Writer writer)
+{
+    CommandOutput output;
+    output.m_writer = std::move(writer);
+    return output;
+}
+
+void CommandOutput::writeTo(std::ostream& out) const
+{
+    if (m_writer) {
+        m_writer(out);
+    } else {
+        out << m_value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
+}
+
 std::string readInput(const std::string* path, CliContext& context)
 {
-    std::istream* stream = &context.in;
-    std::ifstream file;
-    if (path != nullptr && *path != "-") {
-        file.open(*path, std::ios::binary);
-        if (!file) {
-            throw CliError("Couldn’t read " + *path + ": " + std::strerror(errno) + ".");
-        }
-        stream = &file;
+    Result<std::string> text = path != nullptr && *path != "-"
+                                   ? readInputFile(*path)
+                                   : readInputStream(context.in, "standard input");
+    if (!text) {
+        throw CliError(text.error());
     }
-    std::ostringstream text;
-    text << stream->rdbuf();
-    if (stream->bad()) {
-        throw CliError("Couldn’t read " +
-                       (path != nullptr ? *path : std::string("standard input")) + ".");
-    }
-    return std::move(text).str();
+    return std::move(text).value();
 }
 
 int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
@@ -62,12 +66,15 @@ int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
     }
     try {
         CliContext context{in};
-        const Json result =
+        const CommandOutput result =
             command->run(std::vector<std::string>(args.begin() + 1, args.end()), context);
-        out << result.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+        result.writeTo(out);
+        out << '\n';
         return 0;
     } catch (const CliError& error) {
         err << error.what() << '\n';
+    } catch (const std::bad_alloc&) {
+        err << "tellwave-cli " << command->name << " ran out of memory.\n";
     } catch (const std::exception& error) {
         err << "tellwave-cli " << command->name << " failed: " << error.what() << '\n';
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/storetrouble.h"
+
 #include <optional>
 #include <string>
 
@@ -15,6 +17,8 @@ public:
     /// False when the store refused the write (full, read-only, unavailable).
     [[nodiscard]] virtual bool write(const std::string& key, const std::string& text) = 0;
     [[nodiscard]] virtual bool remove(const std::string& key) = 0;
+    /// The worst that has happened to the saved data so far.
+    [[nodiscard]] virtual StoreTrouble trouble() const { return StoreTrouble::None; }
 };
 
 } // namespace tellwave

@@ -1,29 +1,37 @@
 #include "store/localstore.h"
 
 #include "store/ikeyvaluefile.h"
+#include "util/storedjson.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace tellwave {
 
-namespace {
-
-std::optional<LocalStore::Json> parseStored(const std::string& text)
-{
-    LocalStore::Json value = LocalStore::Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (value.is_discarded()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-} // namespace
-
 LocalStore::LocalStore(std::shared_ptr<IKeyValueFile> file, ChangeSink sink)
     : m_file(std::move(file))
     , m_sink(std::move(sink))
+    , m_trouble(m_file->trouble())
 {}
+
+void LocalStore::setTroubleListener(TroubleListener listener)
+{
+    m_troubleListener = std::move(listener);
+    if (m_trouble != StoreTrouble::None && m_troubleListener) {
+        m_troubleListener(m_trouble);
+    }
+}
+
+void LocalStore::noteTrouble(StoreTrouble trouble)
+{
+    if (trouble <= m_trouble) {
+        return;
+    }
+    m_trouble = trouble;
+    if (m_troubleListener) {
+        m_troubleListener(trouble);
+    }
+}
 
 LocalStore::Json LocalStore::readStored(const std::string& key, const Json& fallback)
 {
@@ -32,11 +40,12 @@ LocalStore::Json LocalStore::readStored(const std::string& key, const Json& fall
     }
     Json value = fallback;
     if (const std::optional<std::string> text = m_file->read(key)) {
-        if (std::optional<Json> parsed = parseStored(*text)) {
+        if (std::optional<Json> parsed = parseStoredJson(*text)) {
             value = std::move(*parsed);
         }
     }
     m_cache[key] = value;
+    noteTrouble(m_file->trouble());
     return value;
 }
 
@@ -61,8 +70,12 @@ LocalStore::Json LocalStore::store(const std::string& key, Json value)
     // Replacement rather than an exception for text that is not UTF-8: a write must not fail here.
     std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
     // A refused write keeps the value in this window only: other windows would read the old text.
-    if (m_file->write(key, text) && m_sink) {
-        m_sink(StoreChange{key, std::move(text)});
+    if (m_file->write(key, text)) {
+        if (m_sink) {
+            m_sink(StoreChange{key, std::move(text)});
+        }
+    } else {
+        noteTrouble(std::max(StoreTrouble::CannotWrite, m_file->trouble()));
     }
     notify(key);
     return value;
@@ -71,8 +84,12 @@ LocalStore::Json LocalStore::store(const std::string& key, Json value)
 void LocalStore::removeStored(const std::string& key)
 {
     m_cache[key] = std::nullopt;
-    if (m_file->remove(key) && m_sink) {
-        m_sink(StoreChange{key, std::nullopt});
+    if (m_file->remove(key)) {
+        if (m_sink) {
+            m_sink(StoreChange{key, std::nullopt});
+        }
+    } else {
+        noteTrouble(std::max(StoreTrouble::CannotWrite, m_file->trouble()));
     }
     notify(key);
 }
@@ -103,7 +120,7 @@ void LocalStore::applyExternalChange(const StoreChange& change)
     }
     if (!change.newText) {
         m_cache[key] = std::nullopt;
-    } else if (std::optional<Json> parsed = parseStored(*change.newText)) {
+    } else if (std::optional<Json> parsed = parseStoredJson(*change.newText)) {
         m_cache[key] = std::move(*parsed);
     } else {
         m_cache.erase(key);

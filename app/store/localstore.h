@@ -2,6 +2,7 @@
 
 #include "store/storechange.h"
 #include "store/storekey.h"
+#include "store/storetrouble.h"
 
 #include <cstddef>
 #include <functional>
@@ -29,6 +30,7 @@ public:
     using Unsubscribe = std::function<void()>;
     /// Told of every change this window managed to persist, so that other windows hear of it.
     using ChangeSink = std::function<void(const StoreChange&)>;
+    using TroubleListener = std::function<void(StoreTrouble)>;
 
     LocalStore(std::shared_ptr<IKeyValueFile> file, ChangeSink sink);
     LocalStore(const LocalStore&) = delete;
@@ -69,6 +71,13 @@ public:
     /// A change reported by another window.
     void applyExternalChange(const StoreChange& change);
 
+    /// The worst this window has met with the saved data: none, writes refused, or data that
+    /// could not be read. Values still read and write through the cache either way.
+    [[nodiscard]] StoreTrouble trouble() const { return m_trouble; }
+    /// Calls `listener` when the trouble gets worse, and at once when there is trouble already:
+    /// at most twice in the life of the window.
+    void setTroubleListener(TroubleListener listener);
+
     [[nodiscard]] bool isWatched(const std::string& key) const;
     /// Whether a read of the key would be served without the persistent store.
     [[nodiscard]] bool isCached(const std::string& key) const;
@@ -85,6 +94,7 @@ private:
 
     void notify(const std::string& key);
     Json store(const std::string& key, Json value);
+    void noteTrouble(StoreTrouble trouble);
 
     std::shared_ptr<IKeyValueFile> m_file;
     ChangeSink m_sink;
@@ -93,6 +103,8 @@ private:
     std::unordered_map<std::string, std::optional<Json>> m_cache;
     // Shared so that an unsubscribe handle outliving the store does nothing harmful.
     std::shared_ptr<Subscribers> m_subscribers = std::make_shared<Subscribers>();
+    StoreTrouble m_trouble = StoreTrouble::None;
+    TroubleListener m_troubleListener;
 };
 
 } // namespace tellwave

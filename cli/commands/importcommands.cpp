@@ -3,23 +3,17 @@
 #include "import/fileimport.h"
 #include "import/markupconverter.h"
 
-#include <filesystem>
-
 namespace tellwave::cli {
 
 Command importCommand()
 {
-    return {"import", "import FILE", [](const auto& args, CliContext& context) {
+    return {"import", "import FILE", [](const auto& args, CliContext&) {
                 const Arguments arguments(args, {});
                 arguments.expectAtMostPositional(1);
                 if (arguments.positional().empty()) {
                     throw CliError("import needs a FILE.");
                 }
-                const std::string& path = arguments.positional().front();
-                const std::string content = readInput(&path, context);
-                const std::string name = std::filesystem::path(path).filename().string();
-                const Result<ImportResult> result =
-                    importFile(name, "", std::as_bytes(std::span(content.data(), content.size())));
+                const Result<ImportResult> result = importFileAt(arguments.positional().front());
                 if (!result) {
                     throw CliError(result.error());
                 }

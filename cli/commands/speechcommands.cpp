@@ -208,7 +208,11 @@ Command voicepackCommand()
                     return statusJson(store.check());
                 }
                 if (action == "remove" && positional.size() == 1) {
-                    return statusJson(store.remove());
+                    const VoicePackStatus removed = store.remove();
+                    if (removed.status == VoicePackStatus::Kind::Error) {
+                        throw CliError(removed.message);
+                    }
+                    return statusJson(removed);
                 }
                 if (action == "verify" && positional.size() == 2) {
                     auto failed = VoicePackStore::verifyFolder(positional[1]);

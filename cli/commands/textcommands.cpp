@@ -5,6 +5,9 @@
 #include "text/scripttext.h"
 #include "util/format.h"
 
+#include <memory>
+#include <ostream>
+
 namespace tellwave::cli {
 
 namespace {
@@ -45,25 +48,44 @@ Command statsCommand()
 
 Command tokensCommand()
 {
-    return {
-        "tokens", "tokens [FILE|-]", [](const auto& args, CliContext& context) {
-            const Arguments arguments(args, {});
-            const TokenizedScript script = tokenizeScript(readInput(inputPath(arguments), context));
-            json paragraphs = json::array();
-            for (const TokenRange& range : script.paragraphs) {
-                json indices = json::array();
-                for (std::size_t i = range.begin; i < range.end; ++i) {
-                    indices.push_back(i);
-                }
-                paragraphs.push_back(std::move(indices));
-            }
-            json tokens = json::array();
-            for (const ScriptToken& token : script.tokens) {
-                tokens.push_back(
-                    {{"i", token.i}, {"text", token.text}, {"isDir", token.isDir}, {"p", token.p}});
-            }
-            return json{{"paragraphs", std::move(paragraphs)}, {"tokens", std::move(tokens)}};
-        }};
+    return {"tokens", "tokens [FILE|-]", [](const auto& args, CliContext& context) {
+                const Arguments arguments(args, {});
+                auto script = std::make_shared<const TokenizedScript>(
+                    tokenizeScript(readInput(inputPath(arguments), context)));
+                // Streamed in blocks: as a JSON value the answer took ninety times the script.
+                return CommandOutput::streamed([script](std::ostream& stream) {
+                    std::string out;
+                    const auto flush = [&](std::size_t above) {
+                        if (out.size() > above) {
+                            stream << out;
+                            out.clear();
+                        }
+                    };
+                    out += R"({"paragraphs":[)";
+                    for (const TokenRange& range : script->paragraphs) {
+                        out += range.begin == 0 ? "[" : ",[";
+                        for (std::size_t i = range.begin; i < range.end; ++i) {
+                            out += (i == range.begin ? "" : ",") + std::to_string(i);
+                            flush(1 << 16);
+                        }
+                        out += ']';
+                    }
+                    out += R"(],"tokens":[)";
+                    for (const ScriptToken& token : script->tokens) {
+                        out += token.i == 0 ? R"({"i":)" : R"(,{"i":)";
+                        out += std::to_string(token.i);
+                        out += R"(,"text":)";
+                        out +=
+                            json(token.text).dump(-1, ' ', false, json::error_handler_t::replace);
+                        out += token.isDir ? R"(,"isDir":true,"p":)" : R"(,"isDir":false,"p":)";
+                        out += std::to_string(token.p);
+                        out += '}';
+                        flush(1 << 16);
+                    }
+                    out += "]}";
+                    flush(0);
+                });
+            }};
 }
 
 Command excerptCommand()

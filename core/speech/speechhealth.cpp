@@ -2,6 +2,18 @@
 
 namespace tellwave {
 
+namespace {
+
+// Whether `to` lies at least `gap` (positive) after `from`, for any two times: the distance
+// between extreme times overflows a signed 64-bit integer but fits in an unsigned one.
+bool isAtLeastAfter(std::int64_t from, std::int64_t to, std::int64_t gap)
+{
+    return to >= from && static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from) >=
+                             static_cast<std::uint64_t>(gap);
+}
+
+} // namespace
+
 SpeechHealth::SpeechHealth(std::int64_t now)
     : m_state{Health::ok, HealthReason::none, now}
     , m_lastWordAt(now)
@@ -29,7 +41,7 @@ void SpeechHealth::level(double v, std::int64_t t)
             m_talkingSince = t;
         }
         m_lastLoudAt = t;
-    } else if (m_talkingSince && t - m_lastLoudAt > quietGap) {
+    } else if (m_talkingSince && isAtLeastAfter(m_lastLoudAt, t, quietGap + 1)) {
         m_talkingSince.reset();
     }
 }
@@ -46,12 +58,12 @@ void SpeechHealth::micLost()
 
 const HealthState& SpeechHealth::tick(std::int64_t t)
 {
-    if (m_micGone || (m_zeroSince && t - *m_zeroSince >= deadInputTime)) {
+    if (m_micGone || (m_zeroSince && isAtLeastAfter(*m_zeroSince, t, deadInputTime))) {
         setState(Health::assist, HealthReason::mic, t);
     } else if (m_engineDown) {
         setState(Health::assist, HealthReason::engine, t);
-    } else if (m_talkingSince && t - *m_talkingSince >= stallTime &&
-               t - m_lastWordAt >= stallTime) {
+    } else if (m_talkingSince && isAtLeastAfter(*m_talkingSince, t, stallTime) &&
+               isAtLeastAfter(m_lastWordAt, t, stallTime)) {
         setState(Health::assist, HealthReason::stall, t);
     } else if (m_state.health == Health::assist && m_state.reason == HealthReason::mic) {
         setState(Health::ok, HealthReason::none, t);

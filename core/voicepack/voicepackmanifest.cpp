@@ -16,6 +16,8 @@ bool isPlainName(const std::string& name)
 // A single ONNX model can't exceed 2 GiB, and a joined file is held in memory whole: a bigger
 // size can only be a bad manifest, which would otherwise have the download hash zeros for ages.
 constexpr std::int64_t maxFileBytes = std::int64_t{1} << 31;
+// Far beyond any pack, far below where sums and roundings of byte counts overflow.
+constexpr std::int64_t maxTotalBytes = maxFileBytes << 10;
 
 bool isDigest(const std::string& text)
 {
@@ -62,7 +64,7 @@ Result<VoicePackManifest> parseVoicePackManifest(std::string_view json)
             }
             manifest.files.push_back(std::move(file));
         }
-        if (manifest.totalBytes < 0) {
+        if (manifest.totalBytes < 0 || manifest.totalBytes > maxTotalBytes) {
             return R::failure("The voice pack’s manifest can’t be read.");
         }
         return manifest;
@@ -93,7 +95,10 @@ namespace {
 // Whole decimal megabytes (71053214 → 71); file-local, the prompter has its own.
 std::int64_t packMegabytes(std::int64_t bytes)
 {
-    return (bytes + 500000) / 1000000;
+    if (bytes <= 0) {
+        return 0;
+    }
+    return bytes / 1000000 + (bytes % 1000000 >= 500000 ? 1 : 0); // no sum that could overflow
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "import/fileimport.h"
 
 #include "import/docxreader.h"
+#include "system/inputfile.h"
 
 #include <string>
 
@@ -26,6 +27,20 @@ Result<ImportResult> importFile(std::string_view fileName, std::string_view medi
         break;
     }
     return Result<ImportResult>::failure(std::string(kUnsupportedFileMessage));
+}
+
+Result<ImportResult> importFileAt(const std::filesystem::path& path, std::string_view mediaType)
+{
+    const std::string name = path.filename().string();
+    if (importKindOf(name, mediaType) == ImportKind::Unsupported) {
+        return Result<ImportResult>::failure(std::string(kUnsupportedFileMessage));
+    }
+    const Result<std::string> content = readInputFile(path);
+    if (!content) {
+        return Result<ImportResult>::failure(content.error());
+    }
+    const std::string& bytes = content.value();
+    return importFile(name, mediaType, std::as_bytes(std::span(bytes.data(), bytes.size())));
 }
 
 } // namespace tellwave

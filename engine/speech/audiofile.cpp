@@ -1,17 +1,40 @@
 #include "speech/audiofile.h"
 
+#include "system/inputfile.h"
+
 #include <samplerate.h>
 #include <sndfile.h>
 
 namespace tellwave {
 
+namespace {
+
+// The rates sound cards and recorders use; far outside them a header is wrong, and resampling
+// to the recogniser's rate would multiply the samples thousands of times.
+constexpr int kLowestSampleRate = 8000;
+constexpr int kHighestSampleRate = 384000;
+// An hour of 48 kHz stereo 24-bit audio, with room to spare.
+constexpr std::uint64_t kMaxAudioFileBytes = std::uint64_t{1} << 30;
+
+} // namespace
+
 Result<AudioClip> readAudioFile(const std::filesystem::path& path, int sampleRate)
 {
+    if (const auto problem = inputFileProblem(path, kMaxAudioFileBytes)) {
+        return Result<AudioClip>::failure(*problem);
+    }
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) {
         return Result<AudioClip>::failure("Couldn’t read the audio file " + path.string() + ": " +
                                           sf_strerror(nullptr));
+    }
+    if (info.samplerate < kLowestSampleRate || info.samplerate > kHighestSampleRate) {
+        sf_close(file);
+        return Result<AudioClip>::failure(
+            "The audio file " + path.string() + " says it was recorded at " +
+            std::to_string(info.samplerate) +
+            " Hz; Tellwave reads recordings made at 8,000 to 384,000 Hz.");
     }
     std::vector<float> interleaved(static_cast<std::size_t>(info.frames) *
                                    static_cast<std::size_t>(std::max(info.channels, 1)));
@@ -33,7 +56,12 @@ Result<AudioClip> readAudioFile(const std::filesystem::path& path, int sampleRat
         clip.samples[frame] = sum / static_cast<float>(info.channels);
     }
     if (sampleRate > 0 && sampleRate != clip.sampleRate) {
-        clip.samples = resample(clip.samples, clip.sampleRate, sampleRate);
+        std::vector<float> resampled = resample(clip.samples, clip.sampleRate, sampleRate);
+        if (resampled.empty() && !clip.samples.empty()) {
+            return Result<AudioClip>::failure("Couldn’t convert the audio file " + path.string() +
+                                              " to the rate the recogniser hears at.");
+        }
+        clip.samples = std::move(resampled);
         clip.sampleRate = sampleRate;
     }
     return clip;

@@ -1,10 +1,13 @@
 #include "voicepack/packfetcher.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
 
 namespace tellwave {
 
@@ -19,25 +22,46 @@ public:
 
     FetchOutcome fetch(const std::string& name, const BlockSink& onBlock) override
     {
-        std::ifstream in(m_folder / name, std::ios::binary);
-        if (!in) {
+        // Only regular files are served: a pipe would wait for a writer, a device never end.
+        const int fd =
+            open((m_folder / name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
             return {false, 404};
         }
-        std::array<char, 1 << 16> buffer{};
-        while (in) {
-            if (m_cancelled && *m_cancelled) {
-                return {false, 0};
-            }
-            in.read(buffer.data(), buffer.size());
-            const auto got = static_cast<std::size_t>(in.gcount());
-            if (got > 0 && !onBlock({reinterpret_cast<const std::uint8_t*>(buffer.data()), got})) {
-                return {false, 200};
-            }
-        }
-        return {true, 200};
+        const FetchOutcome outcome = serve(fd, onBlock);
+        close(fd);
+        return outcome;
     }
 
 private:
+    FetchOutcome serve(int fd, const BlockSink& onBlock) const
+    {
+        struct stat info {};
+        if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            return {false, 404};
+        }
+        std::array<char, 1 << 16> buffer{};
+        for (;;) {
+            if (m_cancelled && *m_cancelled) {
+                return {false, 0};
+            }
+            const ssize_t got = read(fd, buffer.data(), buffer.size());
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                return {false, 0};
+            }
+            if (got == 0) {
+                return {true, 200};
+            }
+            const auto size = static_cast<std::size_t>(got);
+            if (!onBlock({reinterpret_cast<const std::uint8_t*>(buffer.data()), size})) {
+                return {false, 200};
+            }
+        }
+    }
+
     std::filesystem::path m_folder;
     std::shared_ptr<const std::atomic<bool>> m_cancelled;
 };
@@ -122,6 +146,10 @@ private:
 std::unique_ptr<IPackFetcher> makePackFetcher(const std::string& base,
                                               std::shared_ptr<const std::atomic<bool>> cancelled)
 {
+    // A local file:// address is read as a folder, so its files get the same checks.
+    if (base.starts_with("file:///") && base.find('%') == std::string::npos) {
+        return std::make_unique<FolderFetcher>(base.substr(7), std::move(cancelled));
+    }
     if (base.starts_with("http://") || base.starts_with("https://") ||
         base.starts_with("file://")) {
         return std::make_unique<CurlFetcher>(base.ends_with('/') ? base : base + "/",

@@ -2,15 +2,17 @@
 
 #include "voicepack/voicepackmanifest.h"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 namespace tellwave {
 
@@ -49,16 +51,80 @@ private:
     EVP_MD_CTX* m_context;
 };
 
-bool readWhole(const fs::path& path, std::string& out)
+// Manifests and markers are a few hundred bytes.
+constexpr std::size_t kMaxManifestBytes = 1 << 20;
+
+// What the store reads: in its cache, the entry itself and never what a link points to; in a
+// folder the user names, whatever regular file a name leads to. Pipes and devices are refused,
+// without waiting for a writer.
+enum class Links { Refuse, Follow };
+
+class RegularFile {
+public:
+    RegularFile(const fs::path& path, Links links)
+    {
+        const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY |
+                          (links == Links::Refuse ? O_NOFOLLOW : 0);
+        m_fd = open(path.c_str(), flags);
+        struct stat info {};
+        if (m_fd >= 0 && (fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+            close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~RegularFile()
+    {
+        if (m_fd >= 0) {
+            close(m_fd);
+        }
+    }
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+
+    [[nodiscard]] bool isOpen() const { return m_fd >= 0; }
+
+    // Up to `size` bytes; 0 at the end, negative on an error.
+    std::int64_t read(char* into, std::size_t size)
+    {
+        for (;;) {
+            const ssize_t got = ::read(m_fd, into, size);
+            if (got >= 0 || errno != EINTR) {
+                return got;
+            }
+        }
+    }
+
+private:
+    int m_fd = -1;
+};
+
+bool isRegularEntry(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::error_code ec;
+    return fs::is_regular_file(fs::symlink_status(path, ec));
+}
+
+bool readSmallFile(const fs::path& path, Links links, std::string& out)
+{
+    RegularFile file(path, links);
+    if (!file.isOpen()) {
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    out = text.str();
-    return true;
+    std::array<char, 1 << 16> buffer{};
+    out.clear();
+    for (;;) {
+        const std::int64_t got = file.read(buffer.data(), buffer.size());
+        if (got < 0) {
+            return false;
+        }
+        if (got == 0) {
+            return true;
+        }
+        out.append(buffer.data(), static_cast<std::size_t>(got));
+        if (out.size() > kMaxManifestBytes) {
+            return false;
+        }
+    }
 }
 
 // Written beside the entry and renamed over it, so an entry is either whole or absent. The
@@ -87,23 +153,25 @@ bool writeEntry(const fs::path& path, const void* data, std::size_t size)
 // end); more bytes than `size` means the parts do not make this file. Calls `sink` per part.
 enum class JoinOutcome { Joined, PartMissing, TooLong };
 
-JoinOutcome joinParts(const std::vector<fs::path>& parts, std::int64_t size,
+JoinOutcome joinParts(const std::vector<fs::path>& parts, std::int64_t size, Links links,
                       const std::function<void(const char*, std::size_t)>& sink)
 {
     std::int64_t joined = 0;
     std::array<char, 1 << 16> buffer{};
     for (const fs::path& part : parts) {
-        std::ifstream in(part, std::ios::binary);
-        if (!in) {
+        RegularFile in(part, links);
+        if (!in.isOpen()) {
             return JoinOutcome::PartMissing;
         }
-        while (in) {
-            in.read(buffer.data(), buffer.size());
-            const auto got = in.gcount();
-            if (got <= 0) {
+        for (;;) {
+            const std::int64_t got = in.read(buffer.data(), buffer.size());
+            if (got < 0) {
+                return JoinOutcome::PartMissing;
+            }
+            if (got == 0) {
                 break;
             }
-            if (joined + got > size) {
+            if (got > size - joined) {
                 return JoinOutcome::TooLong;
             }
             sink(buffer.data(), static_cast<std::size_t>(got));
@@ -180,7 +248,7 @@ Result<VoicePackManifest> VoicePackStore::fetchManifest()
 Result<VoicePackManifest> VoicePackStore::readMarker() const
 {
     std::string text;
-    if (!readWhole(markerPath(), text)) {
+    if (!readSmallFile(markerPath(), Links::Refuse, text)) {
         return Result<VoicePackManifest>::failure(voicepackmessages::notDownloaded);
     }
     return parseVoicePackManifest(text);
@@ -188,16 +256,14 @@ Result<VoicePackManifest> VoicePackStore::readMarker() const
 
 VoicePackStatus VoicePackStore::check()
 {
-    std::error_code ec;
-    fs::create_directories(m_cacheDir, ec);
-    if (ec || !fs::is_directory(m_cacheDir)) {
+    if (!holdsOwnFolders(false)) {
         return {VoicePackStatus::Kind::Error, {}, 0, 0, voicepackmessages::noCache};
     }
     if (auto marker = readMarker()) {
         bool whole = true;
         for (const VoicePackFile& file : marker.value().files) {
             for (const std::string& part : file.parts) {
-                whole = whole && fs::is_regular_file(entryPath(part), ec);
+                whole = whole && isRegularEntry(entryPath(part));
             }
         }
         if (whole) {
@@ -223,11 +289,10 @@ Result<VoicePackManifest> VoicePackStore::download(const Publish& publish)
         return fail(fetched.error());
     }
     const VoicePackManifest manifest = std::move(fetched).value();
-    std::error_code ec;
-    fs::create_directories(packFolder(), ec);
-    if (ec) {
+    if (!holdsOwnFolders(true)) {
         return fail(voicepackmessages::noCache);
     }
+    std::error_code ec;
 
     std::int64_t done = 0;
     const std::int64_t total = manifest.totalBytes;
@@ -235,21 +300,42 @@ Result<VoicePackManifest> VoicePackStore::download(const Publish& publish)
 
     for (const VoicePackFile& file : manifest.files) {
         std::vector<fs::path> parts;
+        const auto removeParts = [&] {
+            for (const fs::path& part : parts) {
+                fs::remove(part, ec);
+            }
+        };
+        // The file's parts together hold at most its size: an origin that sends more (one
+        // streaming without end) is damaged, and no more than that is kept in memory or stored.
+        std::int64_t fileBytes = 0;
         for (const std::string& part : file.parts) {
             const fs::path path = entryPath(part);
             parts.push_back(path);
-            if (fs::is_regular_file(path, ec)) {
-                done += static_cast<std::int64_t>(fs::file_size(path, ec));
+            if (isRegularEntry(path)) {
+                const auto stored = static_cast<std::int64_t>(fs::file_size(path, ec));
+                fileBytes += ec ? 0 : stored;
+                done += ec ? 0 : stored;
                 publish({VoicePackStatus::Kind::Downloading, {}, done, total, {}});
                 continue;
             }
             std::vector<std::uint8_t> bytes;
+            bool tooLong = false;
             const FetchOutcome outcome = m_fetcher->fetch(part, [&](auto block) {
+                const auto size = static_cast<std::int64_t>(block.size());
+                if (size > file.size - fileBytes) {
+                    tooLong = true;
+                    return false;
+                }
                 bytes.insert(bytes.end(), block.begin(), block.end());
-                done += static_cast<std::int64_t>(block.size());
+                fileBytes += size;
+                done += size;
                 publish({VoicePackStatus::Kind::Downloading, {}, done, total, {}});
                 return true;
             });
+            if (tooLong) {
+                removeParts();
+                return fail(voicepackmessages::damaged);
+            }
             if (!outcome.ok) {
                 return fail(downloadFailedMessage(outcome.status));
             }
@@ -260,12 +346,10 @@ Result<VoicePackManifest> VoicePackStore::download(const Publish& publish)
 
         Sha256 digest;
         const JoinOutcome joined =
-            joinParts(parts, file.size,
+            joinParts(parts, file.size, Links::Refuse,
                       [&](const char* data, std::size_t size) { digest.update(data, size); });
         if (joined != JoinOutcome::Joined || digest.hex() != file.sha256) {
-            for (const fs::path& part : parts) {
-                fs::remove(part, ec);
-            }
+            removeParts();
             return fail(voicepackmessages::damaged);
         }
     }
@@ -281,21 +365,57 @@ Result<VoicePackManifest> VoicePackStore::download(const Publish& publish)
 VoicePackStatus VoicePackStore::remove()
 {
     // Everything the cache holds is in the pack's folder; deleting that, then the folders above
-    // it up to the cache only when empty, keeps a mistyped --cache from taking other files.
+    // it up to the cache only when they are empty folders, keeps a mistyped --cache from taking
+    // other files. A folder on the way that is a link or a file is not ours: nothing is touched.
+    if (!holdsOwnFolders(false)) {
+        return {VoicePackStatus::Kind::Error, {}, 0, 0, voicepackmessages::noCache};
+    }
     std::error_code ec;
-    fs::remove_all(packFolder(), ec);
+    fs::remove_all(packFolder(), ec); // removes links inside, never what they point to
     for (fs::path inner = packFolderInCache().parent_path(); !inner.empty();
          inner = inner.parent_path()) {
-        fs::remove(m_cacheDir / inner, ec); // only when empty
+        rmdir((m_cacheDir / inner).c_str());
     }
-    fs::remove(m_cacheDir, ec);
+    rmdir(m_cacheDir.c_str());
     return check();
+}
+
+bool VoicePackStore::holdsOwnFolders(bool make) const
+{
+    if (m_cacheDir.empty()) {
+        return false; // would be the working folder
+    }
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(m_cacheDir, ec))) {
+        fs::create_directories(m_cacheDir, ec);
+    }
+    if (!fs::is_directory(m_cacheDir, ec)) {
+        return false;
+    }
+    fs::path folder = m_cacheDir;
+    for (const fs::path& name : packFolderInCache()) {
+        folder /= name;
+        const fs::file_status status = fs::symlink_status(folder, ec);
+        if (!fs::exists(status)) {
+            if (!make) {
+                return true; // nothing below to read or delete
+            }
+            if (!fs::create_directory(folder, ec) || ec) {
+                return false;
+            }
+        } else if (!fs::is_directory(status)) {
+            return false; // a link or a file where the cache keeps a folder
+        }
+    }
+    return true;
 }
 
 Result<std::vector<PackFile>> VoicePackStore::read()
 {
     using R = Result<std::vector<PackFile>>;
-    auto marker = readMarker();
+    auto marker = holdsOwnFolders(false)
+                      ? readMarker()
+                      : Result<VoicePackManifest>::failure(voicepackmessages::notDownloaded);
     if (!marker) {
         return R::failure(voicepackmessages::notDownloaded);
     }
@@ -308,7 +428,7 @@ Result<std::vector<PackFile>> VoicePackStore::read()
         PackFile out{file.name, {}};
         out.data.reserve(static_cast<std::size_t>(file.size));
         const JoinOutcome joined =
-            joinParts(parts, file.size, [&](const char* data, std::size_t size) {
+            joinParts(parts, file.size, Links::Refuse, [&](const char* data, std::size_t size) {
                 out.data.insert(out.data.end(), data, data + size);
             });
         if (joined != JoinOutcome::Joined) {
@@ -323,7 +443,7 @@ Result<std::vector<std::string>> VoicePackStore::verifyFolder(const fs::path& fo
 {
     using R = Result<std::vector<std::string>>;
     std::string text;
-    if (!readWhole(folder / "manifest.json", text)) {
+    if (!readSmallFile(folder / "manifest.json", Links::Follow, text)) {
         return R::failure("There is no manifest.json in " + folder.string() + ".");
     }
     auto manifest = parseVoicePackManifest(text);
@@ -338,7 +458,7 @@ Result<std::vector<std::string>> VoicePackStore::verifyFolder(const fs::path& fo
         }
         Sha256 digest;
         const JoinOutcome joined =
-            joinParts(parts, file.size,
+            joinParts(parts, file.size, Links::Follow,
                       [&](const char* data, std::size_t size) { digest.update(data, size); });
         if (joined != JoinOutcome::Joined || digest.hex() != file.sha256) {
             failed.push_back(file.name);

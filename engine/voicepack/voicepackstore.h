@@ -34,7 +34,8 @@ public:
     [[nodiscard]] Result<VoicePackManifest> download(const Publish& publish);
 
     /// Deletes everything the cache holds (the folder too, when nothing else is in it), then
-    /// checks again.
+    /// checks again. A cache that is not a folder, or whose folders are links, is left as it is
+    /// and reported as an error.
     [[nodiscard]] VoicePackStatus remove();
 
     /// The pack's files joined from their parts, in manifest order; digests are not checked.
@@ -51,6 +52,9 @@ private:
     [[nodiscard]] std::filesystem::path markerPath() const;
     [[nodiscard]] Result<VoicePackManifest> fetchManifest();
     [[nodiscard]] Result<VoicePackManifest> readMarker() const;
+    /// Whether the cache is a folder and the folders down to the pack's are real folders of its
+    /// own, not links or files; `make` makes the missing ones.
+    [[nodiscard]] bool holdsOwnFolders(bool make) const;
 
     std::filesystem::path m_cacheDir;
     std::unique_ptr<IPackFetcher> m_fetcher;

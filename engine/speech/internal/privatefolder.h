@@ -9,8 +9,9 @@ namespace tellwave {
 /// removed with everything in it when this goes, whether the engine was made or not.
 class PrivateFolder {
 public:
-    /// Under `engineBase` (the system's temporary folder when empty), named `prefix` + a unique
-    /// ending. Throws with the engine's start-up message when it can't be made.
+    /// Under `engineBase` (the system's temporary folder when empty), named `prefix`, this
+    /// process's id and a unique ending; first removes the folders of that prefix whose process
+    /// is gone. Throws with the engine's start-up message when it can't be made.
     PrivateFolder(const std::string& engineBase, const std::string& prefix);
     ~PrivateFolder();
     PrivateFolder(const PrivateFolder&) = delete;

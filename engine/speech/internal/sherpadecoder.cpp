@@ -2,6 +2,7 @@
 #include "speech/internal/privatefolder.h"
 #include "speech/internal/sherpaonnxapi.h"
 #include "speech/speechtypes.h"
+#include "system/inputfile.h"
 
 #include <array>
 #include <fstream>
@@ -170,6 +171,10 @@ Result<std::vector<PackFile>> readModelFolder(const fs::path& folder)
 {
     std::vector<PackFile> files;
     for (const char* name : modelFiles) {
+        // A model file can't exceed 2 GiB; a pipe or a device would never end.
+        if (const auto problem = inputFileProblem(folder / name, std::uint64_t{1} << 31)) {
+            return Result<std::vector<PackFile>>::failure(*problem);
+        }
         std::ifstream in(folder / name, std::ios::binary);
         if (!in) {
             return Result<std::vector<PackFile>>::failure("Couldn’t read " +

@@ -33,7 +33,10 @@ public:
         return true;
     }
 
+    StoreTrouble trouble() const override { return reported; }
+
     std::map<std::string, std::string> texts;
+    StoreTrouble reported = StoreTrouble::None;
     int reads = 0;
     bool refuseWrites = false;
 };

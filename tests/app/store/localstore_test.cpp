@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tellwave {
@@ -67,6 +68,35 @@ TEST_F(TwoWindows, TextThatIsNotJsonReadsAsFallbackUntilTheKeyIsWritten)
         Json::object());
     EXPECT_EQ(written, (Json{{"panel", true}}));
     EXPECT_EQ(file->texts["tellwave.dev"], R"({"panel":true})");
+}
+
+TEST_F(TwoWindows, ValueNestedTooDeeplyReadsAsFallbackAndStaysStored)
+{
+    struct Case {
+        const char* key;
+        std::string text;
+        Json fallback;
+    };
+    const Case cases[] = {
+        {"tellwave.dev", std::string(100'000, '[') + std::string(100'000, ']'), Json::object()},
+        {"tellwave.desk.scripts", "[" + std::string(100'000, '[') + std::string(100'000, ']') + "]",
+         Json::array()},
+        {"tellwave.tab.settings",
+         [] {
+             std::string text;
+             for (int k = 0; k < 100'000; ++k) {
+                 text += "{\"a\":";
+             }
+             return text + "1" + std::string(100'000, '}');
+         }(),
+         Json::object()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        file->texts[c.key] = c.text;
+        EXPECT_EQ(a->readStored(c.key, c.fallback), c.fallback);
+        EXPECT_EQ(file->texts[c.key], c.text) << "the stored text is left for the user's data";
+    }
 }
 
 TEST_F(TwoWindows, WriteCallsOwnListenersAtOnceInOrderEvenWhenNothingChanged)
@@ -184,6 +214,64 @@ TEST_F(TwoWindows, RefusedWriteStaysInTheWritingWindowOnly)
     EXPECT_TRUE(bus->published.empty());
 }
 
+// The window hears once of each worse kind of trouble, whether it began before or during use.
+TEST_F(TwoWindows, TroubleWithTheSavedDataIsToldOnceForEachKind)
+{
+    struct Case {
+        const char* name;
+        StoreTrouble before;
+        std::function<void(FakeKeyValueFile&, LocalStore&)> use;
+        std::vector<StoreTrouble> told;
+    };
+    const Case cases[] = {
+        {"none",
+         StoreTrouble::None,
+         [](FakeKeyValueFile&, LocalStore& store) {
+             store.writeStored("k", 1, 0);
+             store.removeStored("k");
+         },
+         {}},
+        {"refused writes and removals",
+         StoreTrouble::None,
+         [](FakeKeyValueFile& file, LocalStore& store) {
+             file.refuseWrites = true;
+             store.writeStored("k", 1, 0);
+             store.writeStored("k", 2, 0);
+             store.removeStored("k");
+             EXPECT_EQ(store.readStored("k", 0), 0) << "the window works on with its cache";
+         },
+         {StoreTrouble::CannotWrite}},
+        {"a read-only store from the start",
+         StoreTrouble::CannotWrite,
+         [](FakeKeyValueFile& file, LocalStore& store) {
+             file.refuseWrites = true;
+             store.writeStored("k", 1, 0);
+         },
+         {StoreTrouble::CannotWrite}},
+        {"data found damaged while reading, after a refused write",
+         StoreTrouble::None,
+         [](FakeKeyValueFile& file, LocalStore& store) {
+             file.refuseWrites = true;
+             store.writeStored("a", 1, 0);
+             file.reported = StoreTrouble::CannotRead;
+             (void)store.readStored("b", 0);
+             (void)store.readStored("c", 0);
+         },
+         {StoreTrouble::CannotWrite, StoreTrouble::CannotRead}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto file = std::make_shared<FakeKeyValueFile>();
+        file->reported = c.before;
+        LocalStore store(file, nullptr);
+        std::vector<StoreTrouble> told;
+        store.setTroubleListener([&](StoreTrouble trouble) { told.push_back(trouble); });
+        c.use(*file, store);
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(store.trouble(), c.told.empty() ? StoreTrouble::None : c.told.back());
+    }
+}
+
 TEST_F(TwoWindows, ExternalChangeEdgeCases)
 {
     struct Case {
@@ -198,6 +286,11 @@ TEST_F(TwoWindows, ExternalChangeEdgeCases)
         {"unparsable text on a watched key", {"k", "{oops"}, true, 1, false},
         {"unparsable text on an unwatched key", {"k", "{oops"}, false, 0, false},
         {"valid text on a watched key", {"k", "7"}, true, 1, true},
+        {"text nested too deeply on a watched key",
+         {"k", std::string(100'000, '[') + std::string(100'000, ']')},
+         true,
+         1,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tellwave {
@@ -172,6 +174,49 @@ TEST(SpeechHealth, AssistsWhenVoiceFollowingFailsInVirtualTime)
     };
     for (const Stretch& stretch : stretches) {
         live(stretch);
+    }
+}
+
+TEST(SpeechHealth, TimesAtTheEndsOfTheirRangeStillCount)
+{
+    constexpr std::int64_t earliest = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t latest = std::numeric_limits<std::int64_t>::max();
+    struct Case {
+        const char* name;
+        std::int64_t start;
+        std::vector<std::pair<double, std::int64_t>> levels;
+        std::int64_t tick;
+        Health expected;
+    };
+    const Case cases[] = {
+        {"digital silence from the earliest time is a lost microphone at the latest",
+         earliest,
+         {{0.0, earliest}},
+         latest,
+         Health::assist},
+        {"talking without words from the earliest to the latest time stalls",
+         earliest,
+         {{0.05, earliest}, {0.05, latest}},
+         latest,
+         Health::assist},
+        {"a quiet spell from the earliest to the latest time ends the talking",
+         0,
+         {{0.05, earliest}, {0.01, latest}},
+         latest,
+         Health::ok},
+        {"time running backwards across the range is no wait at all",
+         latest,
+         {{0.0, latest}},
+         earliest,
+         Health::ok},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpeechHealth health(c.start);
+        for (const auto& [level, at] : c.levels) {
+            health.level(level, at);
+        }
+        EXPECT_EQ(health.tick(c.tick).health, c.expected);
     }
 }
 

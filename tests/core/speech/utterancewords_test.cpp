@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace tellwave {
 namespace {
 
@@ -138,6 +140,19 @@ TEST(VoicePackManifest, RejectsSizesNoModelFileHas)
             std::string(size) + R"(,"sha256":")" + digest + R"(","parts":["a"]}]})";
         EXPECT_EQ(parseVoicePackManifest(json).ok(), ok);
     }
+    const std::pair<const char*, bool> totals[] = {
+        {"71053214", true},
+        {"-1", false},
+        {"9223372036854775807", false},
+        {"18446744073709551615", false},
+    };
+    for (const auto& [total, ok] : totals) {
+        SCOPED_TRACE(std::string("total ") + total);
+        const std::string json =
+            R"({"id":"p","language":"en","label":"English","totalBytes":)" + std::string(total) +
+            R"(,"files":[{"name":"a","size":1,"sha256":")" + digest + R"(","parts":["a"]}]})";
+        EXPECT_EQ(parseVoicePackManifest(json).ok(), ok);
+    }
 }
 
 TEST(VoicePackManifest, StatusLines)
@@ -151,6 +166,9 @@ TEST(VoicePackManifest, StatusLines)
         {{K::Missing, std::nullopt, 0, 0, {}}, "NOT INSTALLED"},
         {{K::Error, {}, 0, 0, "x"}, "DOWNLOAD STOPPED"},
         {{K::Unknown, {}, 0, 0, {}}, "…"},
+        {{K::Installed, INT64_MAX, 0, 0, {}}, "INSTALLED · 9223372036855 MB"},
+        {{K::Downloading, {}, INT64_MAX, INT64_MAX, {}}, "9223372036855 of 9223372036855 MB"},
+        {{K::Missing, -1, 0, 0, {}}, "0 MB"},
     };
     for (const auto& [status, line] : cases) {
         SCOPED_TRACE(line);

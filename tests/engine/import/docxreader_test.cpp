@@ -3,8 +3,14 @@
 #include "import/fileimport.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <fstream>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace tellwave {
 namespace {
@@ -96,6 +102,87 @@ TEST(DocxReader, RefusesADocumentThatUnpacksTooLarge)
         text.error(),
         "This .docx file is too large to import: its text would unpack to an unreasonable size.");
     EXPECT_TRUE(readDocxText(bomb, 4U << 20).ok());
+}
+
+// Runs `work` in a child process whose address space may grow by at most `headroom` bytes:
+// true when it returned true there.
+bool succeedsWithin(std::size_t headroom, const std::function<bool()>& work)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        std::ifstream statm("/proc/self/statm");
+        std::size_t pages = 0;
+        statm >> pages;
+        const auto limit = static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE) + headroom);
+        const rlimit space{limit, limit};
+        setrlimit(RLIMIT_AS, &space);
+        _exit(work() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string repeated(std::string_view piece, std::size_t times)
+{
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (std::size_t k = 0; k < times; ++k) {
+        out.append(piece);
+    }
+    return out;
+}
+
+// Memory follows the text kept, not the elements: 16 million empty elements (64 MB unpacked,
+// a few hundred kilobytes packed) read in a few megabytes. Before, the whole tree was built.
+TEST(DocxReader, ReadsManyElementsInMemoryOfTheTextKept)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+    const auto docx = docxWithBody(paragraphXml({"Hello"}) + repeated("<a/>", 16'000'000) +
+                                   paragraphXml({"End"}));
+    ASSERT_LT(docx.size(), 1U << 20);
+    EXPECT_TRUE(succeedsWithin(64U << 20, [&] {
+        const Result<std::string> text = readDocxText(docx);
+        return text.ok() && text.value() == "Hello\n\nEnd\n\n";
+    }));
+}
+
+TEST(DocxReader, RefusesWhatNoWordProcessorWrites)
+{
+    struct Case {
+        const char* name;
+        std::string document;
+        std::string message;
+    };
+    const std::string tooDeep =
+        "This .docx file is nested too deeply to import: no word-processor document is built so.";
+    const std::string damaged =
+        "This .docx file couldn’t be opened. It may be damaged, or not a word-processor document.";
+    const std::string open =
+        std::string("<w:document xmlns:w=\"") + testing::kWordNamespace + "\"><w:body>";
+    const Case cases[] = {
+        {"elements nested 100,000 deep",
+         open + repeated("<w:tbl>", 100'000) + repeated("</w:tbl>", 100'000) +
+             "</w:body></w:document>",
+         tooDeep},
+        {"entities that expand without end",
+         "<!DOCTYPE w:document [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]>" +
+             open + "<w:p><w:r><w:t>&b;</w:t></w:r></w:p></w:body></w:document>",
+         damaged},
+        {"an external entity",
+         "<!DOCTYPE w:document [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>" + open +
+             "<w:p><w:r><w:t>&x;</w:t></w:r></w:p></w:body></w:document>",
+         damaged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result<std::string> text =
+            readDocxText(testing::zipArchive({{"word/document.xml", c.document}}));
+        ASSERT_FALSE(text.ok());
+        EXPECT_EQ(text.error(), c.message);
+    }
 }
 
 TEST(FileImport, ReadsDocumentsAndTextFiles)

@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <random>
 #include <thread>
 
@@ -243,6 +246,164 @@ TEST_F(VoicePackStoreTest, RemoveTakesOnlyThePack)
             EXPECT_TRUE(fs::exists(m_cache / c.stranger));
             fs::remove(m_cache / c.stranger);
         }
+    }
+}
+
+// Only the cache's own real folders are ever written or emptied: a cache path that is a file or
+// empty, a file where a folder belongs, or a link out of the cache leaves everything as it was.
+TEST_F(VoicePackStoreTest, RemoveAndInstallStayInsideTheCachesOwnFolders)
+{
+    const fs::path outside = m_root / "outside";
+    const fs::path outsidePack = outside / "packs/en-kroko-2025-08-06";
+    const fs::path work = m_root / "work";
+    const fs::path previous = fs::current_path();
+    struct Case {
+        const char* what;
+        fs::path cache;
+        std::function<void(const fs::path& cache)> arrange;
+        std::vector<fs::path> kept; ///< files that must still hold "mine"
+    };
+    const Case cases[] = {
+        {"a cache path that is a file",
+         m_root / "cache-file",
+         [](const fs::path& cache) { writeFile(cache, "mine"); },
+         {m_root / "cache-file"}},
+        {"an empty cache path",
+         "",
+         [&](const fs::path&) {
+             fs::create_directories(work / "voice/packs/en-kroko-2025-08-06");
+             writeFile(work / "voice/packs/en-kroko-2025-08-06/tokens.txt", "mine");
+             fs::current_path(work);
+         },
+         {work / "voice/packs/en-kroko-2025-08-06/tokens.txt"}},
+        {"a file named voice in the cache",
+         m_cache,
+         [](const fs::path& cache) {
+             fs::create_directories(cache);
+             writeFile(cache / "voice", "mine");
+         },
+         {m_cache / "voice"}},
+        {"the cache's voice folder linked elsewhere",
+         m_cache,
+         [&](const fs::path& cache) {
+             fs::create_directories(cache);
+             fs::create_directory_symlink(outside, cache / "voice");
+         },
+         {outsidePack / "tokens.txt"}},
+        {"the pack's folder linked elsewhere",
+         m_cache,
+         [&](const fs::path& cache) {
+             fs::create_directories(cache / "voice/packs");
+             fs::create_directory_symlink(outsidePack, cache / "voice/packs/en-kroko-2025-08-06");
+         },
+         {outsidePack / "tokens.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(m_cache.parent_path());
+        fs::remove_all(outside);
+        fs::create_directories(outsidePack);
+        writeFile(outsidePack / "tokens.txt", "mine");
+        c.arrange(c.cache);
+
+        VoicePackStore pack(c.cache, makePackFetcher(m_served.string()));
+        EXPECT_EQ(
+            pack.remove(),
+            (VoicePackStatus{
+                VoicePackStatus::Kind::Error, {}, 0, 0, "This browser can’t store a voice pack."}));
+        EXPECT_EQ(pack.download([](const VoicePackStatus&) {}).error(),
+                  "This browser can’t store a voice pack.");
+        EXPECT_EQ(pack.read().error(), "The voice pack isn’t downloaded.");
+        fs::current_path(previous);
+        for (const fs::path& kept : c.kept) {
+            std::ifstream in(kept);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "mine") << kept;
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(outsidePack), fs::directory_iterator()), 1)
+            << "nothing written where a link leads";
+    }
+}
+
+// A part is never read or stored beyond its file's size, and pipes and devices are not read.
+TEST_F(VoicePackStoreTest, PartsAreReadNoFurtherThanTheirFilesSize)
+{
+    const fs::path stored = m_cache / "voice/packs/en-kroko-2025-08-06";
+    const std::string tenMegabytes(10U << 20, 'x');
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::function<void(VoicePackStore&)> check;
+    };
+    const Case cases[] = {
+        {"an origin sending far more than the file",
+         [&] { writeFile(m_served / "decoder.onnx", tenMegabytes); },
+         [&](VoicePackStore& pack) {
+             std::int64_t most = 0;
+             EXPECT_EQ(
+                 pack.download([&](const VoicePackStatus& s) { most = std::max(most, s.done); })
+                     .error(),
+                 "The download was damaged. Please try again.");
+             EXPECT_LE(most, m_total) << "more was taken in than the pack holds";
+             EXPECT_FALSE(fs::exists(stored / "decoder.onnx"));
+         }},
+        {"a folder's part that is an endless device",
+         [&] {
+             fs::remove(m_served / "tokens.txt");
+             fs::create_symlink("/dev/zero", m_served / "tokens.txt");
+         },
+         [&](VoicePackStore& pack) {
+             VoicePackStore fromFolder(m_cache, makePackFetcher(m_served.string()));
+             EXPECT_EQ(fromFolder.download([](const VoicePackStatus&) {}).error(),
+                       "Download failed (404). Check your connection and try again.");
+             EXPECT_FALSE(fs::exists(stored / "tokens.txt"));
+             (void)pack;
+         }},
+        {"a folder's part that is a pipe nobody writes to",
+         [&] {
+             fs::remove(m_served / "tokens.txt");
+             ASSERT_EQ(mkfifo((m_served / "tokens.txt").c_str(), 0600), 0);
+         },
+         [&](VoicePackStore&) {
+             VoicePackStore fromFolder(m_cache, makePackFetcher("file://" + m_served.string()));
+             EXPECT_EQ(fromFolder.download([](const VoicePackStatus&) {}).error(),
+                       "Download failed (404). Check your connection and try again.");
+             const auto failed = VoicePackStore::verifyFolder(m_served);
+             ASSERT_TRUE(failed.ok()) << failed.error();
+             EXPECT_EQ(failed.value(), std::vector<std::string>{"tokens.txt"});
+         }},
+        {"cached parts replaced by a device and a pipe", [] {},
+         [&](VoicePackStore& pack) {
+             ASSERT_TRUE(pack.download([](const VoicePackStatus&) {}).ok());
+             fs::remove(stored / "decoder.onnx");
+             fs::create_symlink("/dev/zero", stored / "decoder.onnx");
+             EXPECT_EQ(pack.check().status, VoicePackStatus::Kind::Missing);
+             EXPECT_EQ(pack.read().error(),
+                       "Part of the voice pack is missing. Download it again in Settings.");
+             fs::remove(stored / "decoder.onnx");
+             ASSERT_EQ(mkfifo((stored / "decoder.onnx").c_str(), 0600), 0);
+             EXPECT_EQ(pack.read().error(),
+                       "Part of the voice pack is missing. Download it again in Settings.");
+         }},
+        {"a manifest that is an endless device",
+         [&] {
+             fs::create_directories(m_root / "endless");
+             fs::create_symlink("/dev/zero", m_root / "endless/manifest.json");
+         },
+         [&](VoicePackStore&) {
+             EXPECT_EQ(VoicePackStore::verifyFolder(m_root / "endless").error(),
+                       "There is no manifest.json in " + (m_root / "endless").string() + ".");
+         }},
+    };
+    const fs::path original = m_root / "original";
+    fs::copy(m_served, original);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(m_cache);
+        fs::remove_all(m_served);
+        fs::copy(original, m_served);
+        c.arrange();
+        VoicePackStore pack = store();
+        c.check(pack);
     }
 }
 
