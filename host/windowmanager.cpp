@@ -69,6 +69,16 @@ WindowManager::~WindowManager()
 
 QQuickWindow* WindowManager::openWindow(const QString& address, QString* error)
 {
+    return open(address, /*remembersMode=*/true, error);
+}
+
+QQuickWindow* WindowManager::openPrompterWindow(QString* error)
+{
+    return open(QStringLiteral("/prompter"), /*remembersMode=*/false, error);
+}
+
+QQuickWindow* WindowManager::open(const QString& address, bool remembersMode, QString* error)
+{
     if (!m_component) {
         m_component =
             new QQmlComponent(m_engine, ScreenCatalog::moduleFile("Tellwave.Shell", "Main.qml"),
@@ -85,6 +95,7 @@ QQuickWindow* WindowManager::openWindow(const QString& address, QString* error)
     WindowContext::Setup setup;
     setup.store = m_hub->openWindow();
     setup.screens = m_screens;
+    setup.remembersMode = remembersMode;
     setup.failures = &m_failures;
     setup.platform = desktopPlatform();
     setup.scheme = m_options.scheme;
@@ -116,7 +127,7 @@ QQuickWindow* WindowManager::openWindow(const QString& address, QString* error)
     }
     entry.context->attachWindow(entry.window);
     connect(entry.context, &WindowContext::prompterWindowRequested, this, [this] {
-        if (QQuickWindow* window = openWindow(QStringLiteral("/prompter"))) {
+        if (QQuickWindow* window = openPrompterWindow()) {
             window->show();
         }
     });

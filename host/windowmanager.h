@@ -43,6 +43,8 @@ public:
     /// A new window at `address`, not yet shown; nullptr with `error` set when the interface
     /// could not be built. The manager owns it; it is deleted when closed.
     QQuickWindow* openWindow(const QString& address, QString* error = nullptr);
+    /// A prompter window standing in for a tablet: it leaves the mode the program starts in.
+    QQuickWindow* openPrompterWindow(QString* error = nullptr);
     [[nodiscard]] WindowContext* contextOf(QQuickWindow* window) const;
     [[nodiscard]] QQmlEngine& engine() const { return *m_engine; }
 
@@ -50,6 +52,8 @@ signals:
     void windowOpened(QQuickWindow* window);
 
 private:
+    QQuickWindow* open(const QString& address, bool remembersMode, QString* error);
+
     struct Entry {
         QQuickWindow* window;
         WindowContext* context;

@@ -28,6 +28,13 @@ void ShellLifecycle::startSyncOnce()
     }
 }
 
+void ShellLifecycle::rememberMode(const char* mode)
+{
+    if (m_remembersMode) {
+        m_store.writeStored(shellkeys::kLastMode, mode);
+    }
+}
+
 void ShellLifecycle::enter(Shell shell)
 {
     if (m_entered && shell == m_current) {
@@ -39,13 +46,13 @@ void ShellLifecycle::enter(Shell shell)
     switch (shell) {
     case Shell::Desk:
         startSyncOnce();
-        m_store.writeStored(shellkeys::kLastMode, "app");
+        rememberMode("app");
         m_services.createDeskLink();
         m_setTitle(documentTitle(shell));
         break;
     case Shell::Prompter:
         startSyncOnce();
-        m_store.writeStored(shellkeys::kLastMode, "prompter");
+        rememberMode("prompter");
         m_services.seedSampleScript();
         m_services.createPrompterLink();
         m_services.startCrewService(m_navigate);

@@ -27,6 +27,10 @@ public:
     void enter(Shell shell);
     /// Leaves the current shell, as before a reload.
     void leave();
+    /// Whether showing a shell makes it the mode `/` leads to. A prompter window that the desk
+    /// opened on this computer stands in for a tablet and must not change where the program
+    /// starts.
+    void setRemembersMode(bool remembers) { m_remembersMode = remembers; }
     [[nodiscard]] Shell current() const { return m_current; }
 
     /// Where a "golive" remote command leads: `/prompter/play/<scriptId>?golive=1`. Nothing for
@@ -35,6 +39,7 @@ public:
 
 private:
     void startSyncOnce();
+    void rememberMode(const char* mode);
 
     LocalStore& m_store;
     IShellServices& m_services;
@@ -43,6 +48,7 @@ private:
     Shell m_current = Shell::None;
     bool m_entered = false;
     bool m_syncStarted = false;
+    bool m_remembersMode = true;
     IShellServices::Removal m_removeFallback;
 };
 

@@ -57,11 +57,18 @@ WindowContext::WindowContext(Setup setup, QObject* parent)
         *m_store, services,
         [this](const std::string& address) { navigate(QString::fromStdString(address)); },
         [this](const std::string& title) { setTitle(QString::fromStdString(title)); });
+    m_lifecycle->setRemembersMode(setup.remembersMode);
     connect(m_dev, &DevPanelModel::windowEvent, this, &WindowContext::windowEvent);
+    m_store->setTroubleListener([this](StoreTrouble trouble) {
+        const std::string_view message = storeTroubleMessage(trouble);
+        m_storeNotice = QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
+        emit storeNoticeChanged();
+    });
 }
 
 WindowContext::~WindowContext()
 {
+    m_store->setTroubleListener(nullptr);
     // Leave the shell while the services and the store are still there.
     m_lifecycle.reset();
     while (!m_slots.empty()) {
@@ -302,6 +309,14 @@ void WindowContext::openLink(const QString& url, bool newWindowTarget, int modif
         break;
     case LinkAction::Ignore:
         break;
+    }
+}
+
+void WindowContext::dismissStoreNotice()
+{
+    if (!m_storeNotice.isEmpty()) {
+        m_storeNotice.clear();
+        emit storeNoticeChanged();
     }
 }
 

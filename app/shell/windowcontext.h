@@ -52,6 +52,8 @@ class WindowContext : public QObject {
     Q_PROPERTY(tellwave::DevPanelModel* dev READ dev CONSTANT)
     Q_PROPERTY(QString shortcutPrefix READ shortcutPrefix CONSTANT)
     Q_PROPERTY(QString platformName READ platformName CONSTANT)
+    /// What the window tells the user once about saved data it could not read or write.
+    Q_PROPERTY(QString storeNotice READ storeNotice NOTIFY storeNoticeChanged)
 
 public:
     /// The frame the current screen is drawn in.
@@ -70,6 +72,9 @@ public:
         Theme::Scheme scheme = Theme::Scheme::System;
         /// Hands an outside address to the system's handler.
         std::function<void(const QUrl&)> openExternal;
+        /// False for a prompter window the desk opened on this computer: it does not change
+        /// where the program starts.
+        bool remembersMode = true;
     };
 
     /// Asked before the window leaves its screen or closes: false holds the move, and the
@@ -103,6 +108,7 @@ public:
     [[nodiscard]] DevPanelModel* dev() const { return m_dev; }
     [[nodiscard]] QString shortcutPrefix() const;
     [[nodiscard]] QString platformName() const;
+    [[nodiscard]] QString storeNotice() const { return m_storeNotice; }
     [[nodiscard]] LocalStore& store() const { return *m_store; }
     [[nodiscard]] const std::shared_ptr<LocalStore>& sharedStore() const { return m_store; }
     [[nodiscard]] const ResolvedRoute& route() const { return m_router.current(); }
@@ -143,6 +149,7 @@ public:
     Q_INVOKABLE void openPrompterWindow();
     /// A clicked link; `modifiers` as Qt::KeyboardModifiers.
     Q_INVOKABLE void openLink(const QString& url, bool newWindowTarget, int modifiers);
+    Q_INVOKABLE void dismissStoreNotice();
 
 signals:
     void titleChanged();
@@ -154,6 +161,7 @@ signals:
     void prompterWindowRequested();
     /// The window came back from hidden or minimised.
     void shownAgain();
+    void storeNoticeChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -187,6 +195,7 @@ private:
     bool m_failed = false;
     bool m_failNextScreen = false;
     QString m_failureMessage;
+    QString m_storeNotice;
     QPointer<QObject> m_guardOwner;
     LeaveGuard m_guard;
     bool m_windowHidden = false;

@@ -284,6 +284,11 @@ private slots:
         QCOMPARE(context(prompter)->path(), QStringLiteral("/prompter"));
         QCOMPARE(prompter->title(), QStringLiteral("Tellwave prompter"));
         QVERIFY(context(prompter)->theme()->dark());
+
+        // The stand-in tablet leaves the mode alone: the next start still opens the desk.
+        QCOMPARE(m_file->read("tellwave.lastMode").value_or(""), R"("app")");
+        QQuickWindow* next = open(QStringLiteral("/"));
+        QCOMPARE(context(next)->path(), QStringLiteral("/app"));
     }
 
     void externalLinksGoToTheSystemHandler()

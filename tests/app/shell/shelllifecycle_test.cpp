@@ -82,6 +82,17 @@ TEST_F(Shells, PrompterStartsInOrderAndTheSyncLoopOnlyOncePerWindow)
     EXPECT_EQ(file->texts["tellwave.lastMode"], R"("prompter")") << "the studio is no mode";
 }
 
+TEST_F(Shells, AStandInPrompterWindowStartsItsShellButLeavesTheMode)
+{
+    file->texts["tellwave.lastMode"] = R"("app")";
+    lifecycle.setRemembersMode(false);
+    lifecycle.enter(Shell::Prompter);
+    EXPECT_EQ(services.calls,
+              (std::vector<std::string>{"sync", "seed", "prompter-link", "crew",
+                                        "title:Tellwave prompter", "fallback"}));
+    EXPECT_EQ(file->texts["tellwave.lastMode"], R"("app")");
+}
+
 TEST_F(Shells, GoLiveCommandOpensThePlayScreen)
 {
     lifecycle.enter(Shell::Prompter);
