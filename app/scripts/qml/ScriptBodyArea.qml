@@ -59,23 +59,9 @@ TextArea {
     }
 
     // The paragraph marks, in the margin beside each paragraph's first line.
-    Repeater {
-        model: body.editor.paragraphStarts.length
-
-        Text {
-            required property int index
-            // Outer ids are out of a delegate's reach for qmllint: the body comes as the parent.
-            readonly property ScriptBodyArea area: parent as ScriptBodyArea
-            readonly property int start: area && area.editor.paragraphStarts[index] !== undefined ? area.editor.paragraphStarts[index] : 0
-            readonly property bool current: area !== null && index === area.editor.currentParagraph
-
-            x: 6
-            y: area ? (area.contentHeight, area.width, area.positionToRectangle(start).y) + 4 : 0
-            text: "¶" + (index + 1)
-            font.family: area ? area.theme.monoFamily : ""
-            font.pixelSize: 12
-            font.weight: current ? Font.Bold : Font.Normal
-            color: !area ? "transparent" : current ? area.theme.amber : area.theme.muted
-        }
+    ParagraphMarks {
+        editor: body.editor
+        theme: body.theme
+        field: body
     }
 }
