@@ -7,7 +7,7 @@ Column {
 
     property Theme theme
     property string tagsText
-    signal left()
+    signal pointerLeft()
     signal tagsEntered(string text)
     signal deleteChosen()
 
@@ -21,7 +21,7 @@ Column {
         id: menuHover
 
         // The menu closes once the pointer has been in it and leaves.
-        onHoveredChanged: if (!hovered && !tagField.visible) menu.left()
+        onHoveredChanged: if (!hovered && !tagField.visible) menu.pointerLeft()
     }
 
     DeskSideEntry {

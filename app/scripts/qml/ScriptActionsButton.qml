@@ -52,7 +52,7 @@ Item {
         contentItem: CardMenu {
             theme: actions.theme
             tagsText: actions.tagsText
-            onLeft: actionMenu.close()
+            onPointerLeft: actionMenu.close()
             onTagsEntered: text => {
                 actions.library.setTagsText(actions.scriptId, text)
                 actionMenu.close()

@@ -1,5 +1,6 @@
 import QtQuick
 import Tellwave.Shell
+import Tellwave.Scripts
 
 // A script as a card of the grid: folder and age, title, opening lines, counts, actions.
 Item {
@@ -15,11 +16,10 @@ Item {
     required property string readTime
     required property string paragraphs
     required property string tagsText
-    readonly property ScriptGrid grid: GridView.view as ScriptGrid
-    readonly property Theme theme: grid.theme
+    property DeskLibraryModel library
+    property Theme theme
+    signal deleteRequested()
 
-    width: grid.cellWidth
-    height: grid.cellHeight
     activeFocusOnTab: true
 
     Rectangle {
@@ -32,7 +32,7 @@ Item {
 
         MouseArea {
             anchors.fill: parent
-            onClicked: card.grid.library.openScript(card.scriptId)
+            onClicked: card.library.openScript(card.scriptId)
         }
 
         Column {
@@ -88,14 +88,14 @@ Item {
             anchors.right: parent.right
             anchors.top: parent.top
             anchors.margins: 8
-            library: card.grid.library
+            library: card.library
             theme: card.theme
             scriptId: card.scriptId
             tagsText: card.tagsText
-            onDeleteRequested: card.grid.deleteRequested(card.scriptId)
+            onDeleteRequested: card.deleteRequested()
         }
     }
 
-    Keys.onReturnPressed: card.grid.library.openScript(card.scriptId)
-    Keys.onEnterPressed: card.grid.library.openScript(card.scriptId)
+    Keys.onReturnPressed: card.library.openScript(card.scriptId)
+    Keys.onEnterPressed: card.library.openScript(card.scriptId)
 }

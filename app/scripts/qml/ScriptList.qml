@@ -12,5 +12,15 @@ ListView {
 
     clip: true
     model: list.library
-    delegate: ScriptRow {}
+    delegate: ScriptRow {
+        id: row
+
+        // Outer ids are out of a delegate's reach for qmllint: the list comes through its view.
+        readonly property ScriptList view: ListView.view as ScriptList
+
+        width: row.view.width
+        library: row.view.library
+        theme: row.view.theme
+        onDeleteRequested: row.view.deleteRequested(row.scriptId)
+    }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import Tellwave.Shell
+import Tellwave.Scripts
 
 // A script as a row of the list: folder, title, counts, age, actions.
 Rectangle {
@@ -13,15 +14,15 @@ Rectangle {
     required property string readTime
     required property string paragraphs
     required property string tagsText
-    readonly property ScriptList list: ListView.view as ScriptList
-    readonly property Theme theme: list.theme
+    property DeskLibraryModel library
+    property Theme theme
+    signal deleteRequested()
 
-    width: list.width
     height: 48
     activeFocusOnTab: true
     border.color: activeFocus ? theme.accent : "transparent"
-    Keys.onReturnPressed: row.list.library.openScript(row.scriptId)
-    Keys.onEnterPressed: row.list.library.openScript(row.scriptId)
+    Keys.onReturnPressed: row.library.openScript(row.scriptId)
+    Keys.onEnterPressed: row.library.openScript(row.scriptId)
     color: rowArea.containsMouse ? theme.surface : "transparent"
 
     Rectangle {
@@ -36,7 +37,7 @@ Rectangle {
 
         anchors.fill: parent
         hoverEnabled: true
-        onClicked: row.list.library.openScript(row.scriptId)
+        onClicked: row.library.openScript(row.scriptId)
     }
 
     Row {
@@ -82,10 +83,10 @@ Rectangle {
     ScriptActionsButton {
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        library: row.list.library
+        library: row.library
         theme: row.theme
         scriptId: row.scriptId
         tagsText: row.tagsText
-        onDeleteRequested: row.list.deleteRequested(row.scriptId)
+        onDeleteRequested: row.deleteRequested()
     }
 }
