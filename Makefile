@@ -9,7 +9,7 @@ CTEST_JOBS ?= $(shell nproc)
 
 CONFIGURE = cmake -S . -G $(GENERATOR) -DTELLWAVE_WERROR=ON $(CMAKE_ARGS)
 
-.PHONY: all build deps test test-unit test-asan bench fuzz run snapshots format tidy clean
+.PHONY: all build deps test test-unit lint-qml test-asan bench fuzz run snapshots format tidy clean
 
 all: build
 
@@ -30,10 +30,14 @@ $(FUZZ_BUILD)/build.ninja:
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD)
 
-test: test-unit test-asan
+test: lint-qml test-unit test-asan
 
 test-unit: build
 	cd $(BUILD) && ctest --output-on-failure -j $(CTEST_JOBS)
+
+# qmllint over every QML module; it exits non-zero on any warning, and so fails the tests.
+lint-qml: build
+	cmake --build $(BUILD) --target all_qmllint
 
 # The unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps $(ASAN_BUILD)/build.ninja

@@ -21,20 +21,6 @@ Item {
 
     Rectangle { anchors.fill: parent; color: "#0B0B0C" }
 
-    component Link: Text {
-        property string to
-        color: "#f2f0ea"; font.family: "JetBrains Mono"; font.pixelSize: 13; font.underline: true
-        MouseArea { anchors.fill: parent; onClicked: screen.navigate(parent.to) }
-    }
-    component StatusLine: Row {
-        spacing: 6
-        Rectangle { anchors.verticalCenter: parent.verticalCenter; width: 8; height: 8; radius: 4; color: "#6b6b70" }
-        Text { text: "Not signed in ·"; color: "#a8a6a0"; font.family: "JetBrains Mono"; font.pixelSize: 13 }
-        Link { text: "Sign in"; to: "/prompter/settings" }
-        Text { text: "or"; color: "#a8a6a0"; font.family: "JetBrains Mono"; font.pixelSize: 13 }
-        Link { text: "pair with desktop"; to: "/prompter/pair" }
-    }
-
     Column {
         id: head
         x: 24; y: 24; width: parent.width - 48; spacing: 12
@@ -44,12 +30,12 @@ Item {
             Row {
                 anchors.verticalCenter: parent.verticalCenter; spacing: 14
                 visible: !(screen.phone && screen.home.offline)
-                Link { text: "+ New"; to: "/prompter/new" }
-                Link { text: "Studio"; to: "/studio" }
-                Link { text: "Settings"; to: "/prompter/settings" }
+                PrompterLink { text: "+ New"; to: "/prompter/new"; onNavigate: address => screen.navigate(address) }
+                PrompterLink { text: "Studio"; to: "/studio"; onNavigate: address => screen.navigate(address) }
+                PrompterLink { text: "Settings"; to: "/prompter/settings"; onNavigate: address => screen.navigate(address) }
             }
         }
-        StatusLine { visible: !(screen.phone && screen.home.offline) }
+        PrompterStatusLine { visible: !(screen.phone && screen.home.offline); onNavigate: address => screen.navigate(address) }
         Text { visible: screen.phone && screen.home.offline; width: parent.width; wrapMode: Text.WordWrap; text: screen.home.offlineLine; color: "#a8a6a0"; font.family: "Atkinson Hyperlegible"; font.pixelSize: 15 }
         Rectangle {
             visible: !screen.phone && screen.home.hasUnfinished
@@ -77,46 +63,13 @@ Item {
         anchors.bottom: parent.bottom
         spacing: 24
 
-        ListView {
+        PrompterScriptList {
             id: list
             width: screen.phone ? parent.width : parent.width * 0.45
             height: parent.height
-            clip: true
-            spacing: 8
-            model: screen.home
-            delegate: Rectangle {
-                required property int index
-                required property string scriptId
-                required property string title
-                required property string folder
-                required property string when
-                required property string sizeLine
-                width: list.width; height: screen.phone ? 74 : 86; radius: 10
-                color: !screen.phone && index === Math.max(screen.home.selected, 0) ? "#232326" : "#161618"
-                Column {
-                    anchors.verticalCenter: parent.verticalCenter; x: 14; spacing: 4
-                    width: parent.width - (screen.phone ? 120 : 28)
-                    Text { visible: !screen.phone; text: folder + " · " + when; color: "#8a8880"; font.family: "JetBrains Mono"; font.pixelSize: 12 }
-                    Text { width: parent.width; elide: Text.ElideRight; text: title; color: "#f2f0ea"; font.family: "Atkinson Hyperlegible"; font.pixelSize: 18; font.weight: Font.Bold }
-                    Text { text: sizeLine; color: "#a8a6a0"; font.family: "JetBrains Mono"; font.pixelSize: 12 }
-                }
-                MouseArea {
-                    anchors.fill: parent
-                    onClicked: screen.home.selected = index
-                    onDoubleClicked: screen.navigate("/prompter/play/" + encodeURIComponent(scriptId))
-                }
-                PrompterButton {
-                    visible: screen.phone
-                    anchors.right: parent.right; anchors.rightMargin: 12; anchors.verticalCenter: parent.verticalCenter
-                    text: "Prompt"; active: true
-                    onClicked: screen.navigate("/prompter/play/" + encodeURIComponent(scriptId))
-                }
-            }
-            footer: Column {
-                width: list.width; topPadding: 12; spacing: 12
-                Text { visible: screen.home.emptyText !== ""; width: parent.width; wrapMode: Text.WordWrap; text: screen.home.emptyText; color: "#a8a6a0"; font.family: "Atkinson Hyperlegible"; font.pixelSize: 16 }
-                Link { visible: screen.phone && screen.home.offline; text: "Settings"; to: "/prompter/settings" }
-            }
+            home: screen.home
+            phone: screen.phone
+            onNavigate: address => screen.navigate(address)
         }
 
         Rectangle {
@@ -129,7 +82,7 @@ Item {
                 Text { width: parent.width; wrapMode: Text.WordWrap; text: screen.home.previewTitle; color: "#f2f0ea"; font.family: "Bricolage Grotesque"; font.pixelSize: 26; font.weight: Font.Bold }
                 Repeater {
                     model: screen.home.previewParagraphs
-                    Text { width: parent.width; wrapMode: Text.WordWrap; textFormat: Text.StyledText; text: modelData; color: "#d8d6d0"; font.family: "Atkinson Hyperlegible"; font.pixelSize: 17 }
+                    Text { required property string modelData; width: parent.width; wrapMode: Text.WordWrap; textFormat: Text.StyledText; text: modelData; color: "#d8d6d0"; font.family: "Atkinson Hyperlegible"; font.pixelSize: 17 }
                 }
                 PrompterButton {
                     visible: screen.home.previewId !== ""

@@ -12,7 +12,8 @@ Item {
         id: play
 
         ctx: screen.ctx
-        scriptId: screen.ctx ? (screen.ctx.params.id || "") : ""
+        // The route's params are a QVariantMap, whose keys the 6.4 linter cannot see.
+        scriptId: screen.ctx ? (screen.ctx.params.id || "") : "" // qmllint disable type
         phoneLayout: screen.width <= 700
     }
 

@@ -292,9 +292,11 @@ Item {
                         ["02", "Nothing is uploaded, and nothing is saved unless you turn on Record."],
                         ["03", "The mic is only on while the prompter is live."]]
                 Row {
+                    id: reason
+                    required property var modelData
                     spacing: 14
-                    Text { text: modelData[0]; color: "#f5b544"; font.family: "JetBrains Mono"; font.pixelSize: 14 }
-                    Text { width: 480; wrapMode: Text.WordWrap; text: modelData[1]; color: "#d8d6d0"; font.family: "Atkinson Hyperlegible"; font.pixelSize: 17 }
+                    Text { text: reason.modelData[0]; color: "#f5b544"; font.family: "JetBrains Mono"; font.pixelSize: 14 }
+                    Text { width: 480; wrapMode: Text.WordWrap; text: reason.modelData[1]; color: "#d8d6d0"; font.family: "Atkinson Hyperlegible"; font.pixelSize: 17 }
                 }
             }
             Row {

@@ -24,16 +24,6 @@ Item {
 
     Rectangle { anchors.fill: parent; color: "#0B0B0C" }
 
-    component Card: Rectangle {
-        default property alias content: inner.children
-        property string heading
-        width: column.width; height: inner.implicitHeight + 56; radius: 12; color: "#141416"
-        Text { x: 20; y: 16; text: parent.heading; color: "#8a8880"; font.family: "JetBrains Mono"; font.pixelSize: 12; font.letterSpacing: 1 }
-        Column { id: inner; x: 20; y: 40; width: parent.width - 40; spacing: 10 }
-    }
-    component Label: Text { color: "#f2f0ea"; font.family: "Atkinson Hyperlegible"; font.pixelSize: 16; wrapMode: Text.WordWrap }
-    component Note: Text { color: "#8a8880"; font.family: "Atkinson Hyperlegible"; font.pixelSize: 14; wrapMode: Text.WordWrap }
-
     Flickable {
         anchors.fill: parent
         contentHeight: column.implicitHeight + 48
@@ -50,29 +40,38 @@ Item {
                 Text { text: "Settings"; color: "#f2f0ea"; font.family: "Bricolage Grotesque"; font.pixelSize: 30; font.weight: Font.Bold }
             }
 
-            Card {
+            SettingsCard {
                 heading: "VOICE"
-                Label { text: "Language" }
-                Flow {
-                    width: parent.width; spacing: 6
+                SettingsLabel { text: "Language" }
+                SettingsFlow {
+                    width: parent.width; spacing: 6; settings: screen.settings
                     Repeater {
                         model: screen.settings.languages
-                        PrompterButton { text: modelData.label + " ›"; active: modelData.code === screen.settings.language; onClicked: screen.settings.setLanguage(modelData.code) }
+                        PrompterButton {
+                            required property var modelData
+                            // Outer ids are out of a delegate's reach for qmllint: the flow comes as the parent.
+                            readonly property SettingsFlow flow: parent as SettingsFlow
+                            text: modelData.label + " ›"; active: flow !== null && modelData.code === flow.settings.language; onClicked: flow.settings.setLanguage(modelData.code)
+                        }
                     }
                 }
-                Label { text: "Accent" }
-                Flow {
-                    width: parent.width; spacing: 6
+                SettingsLabel { text: "Accent" }
+                SettingsFlow {
+                    width: parent.width; spacing: 6; settings: screen.settings
                     Repeater {
                         model: screen.settings.accents
-                        PrompterButton { text: modelData + " ›"; active: modelData === screen.settings.accent; onClicked: screen.settings.setAccent(modelData) }
+                        PrompterButton {
+                            required property string modelData
+                            readonly property SettingsFlow flow: parent as SettingsFlow
+                            text: modelData + " ›"; active: flow !== null && modelData === flow.settings.accent; onClicked: flow.settings.setAccent(modelData)
+                        }
                     }
                 }
                 Row {
                     spacing: 12
                     Column {
-                        Label { text: "Wait when I pause" }
-                        Note { text: "Holds the line until you speak again" }
+                        SettingsLabel { text: "Wait when I pause" }
+                        SettingsNote { text: "Holds the line until you speak again" }
                     }
                     Switch { checked: screen.settings.waitOnPause; onToggled: screen.settings.setWaitOnPause(checked) }
                 }
@@ -80,8 +79,8 @@ Item {
                     spacing: 12
                     Column {
                         width: 320
-                        Label { text: "Microphone" }
-                        Note { width: 320; text: screen.settings.micRunning ? "Read a line out loud… the mic is on for this check only" : "Check that voice tracking can hear you" }
+                        SettingsLabel { text: "Microphone" }
+                        SettingsNote { width: 320; text: screen.settings.micRunning ? "Read a line out loud… the mic is on for this check only" : "Check that voice tracking can hear you" }
                     }
                     PrompterButton { text: screen.settings.micButton; enabled: !screen.settings.micRunning; onClicked: screen.settings.checkMic() }
                 }
@@ -90,61 +89,75 @@ Item {
                     width: parent.width; height: 6; radius: 3; color: "#26f2f0ea"
                     Rectangle { height: parent.height; radius: 3; color: "#4cc38a"; width: parent.width * screen.settings.micPercent / 100 }
                 }
-                Label { visible: screen.settings.micResult !== ""; width: parent.width; text: screen.settings.micResult; color: screen.settings.micGood ? "#4cc38a" : "#f5b544" }
+                SettingsLabel { visible: screen.settings.micResult !== ""; width: parent.width; text: screen.settings.micResult; color: screen.settings.micGood ? "#4cc38a" : "#f5b544" }
             }
 
-            Card {
+            SettingsCard {
                 heading: "AUTO-SCROLL PACE"
-                Row {
-                    spacing: 8
+                SettingsRow {
+                    spacing: 8; settings: screen.settings
                     Repeater {
                         model: [130, 150, 170]
-                        PrompterButton { text: modelData + " wpm"; active: modelData === screen.settings.defaultWpm; onClicked: screen.settings.setDefaultWpm(modelData) }
+                        PrompterButton {
+                            required property int modelData
+                            readonly property SettingsRow row: parent as SettingsRow
+                            text: modelData + " wpm"; active: row !== null && modelData === row.settings.defaultWpm; onClicked: row.settings.setDefaultWpm(modelData)
+                        }
                     }
                 }
             }
 
-            Card {
+            SettingsCard {
                 heading: "DEFAULT FONT & SIZE"
-                Row {
-                    spacing: 12
+                SettingsRow {
+                    spacing: 12; settings: screen.settings
                     Repeater {
                         model: [["atkinson", "Atkinson Hyperlegible"], ["dyslexic", "OpenDyslexic"]]
                         Rectangle {
+                            id: fontChoice
+                            required property var modelData
+                            readonly property SettingsRow row: parent as SettingsRow
+                            readonly property bool chosen: row !== null && row.settings.defaultFont === modelData[0]
                             width: 200; height: 90; radius: 10
-                            color: screen.settings.defaultFont === modelData[0] ? "#2a2a2e" : "#1c1c1e"
-                            border.color: screen.settings.defaultFont === modelData[0] ? "#f2f0ea" : "#333336"
+                            color: chosen ? "#2a2a2e" : "#1c1c1e"
+                            border.color: chosen ? "#f2f0ea" : "#333336"
                             Column {
                                 anchors.centerIn: parent; spacing: 4
-                                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "Aa glass"; color: "#f2f0ea"; font.family: modelData[1]; font.pixelSize: 26 }
-                                Text { anchors.horizontalCenter: parent.horizontalCenter; text: modelData[1]; color: "#8a8880"; font.family: "JetBrains Mono"; font.pixelSize: 11 }
+                                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "Aa glass"; color: "#f2f0ea"; font.family: fontChoice.modelData[1]; font.pixelSize: 26 }
+                                Text { anchors.horizontalCenter: parent.horizontalCenter; text: fontChoice.modelData[1]; color: "#8a8880"; font.family: "JetBrains Mono"; font.pixelSize: 11 }
                             }
-                            MouseArea { anchors.fill: parent; onClicked: screen.settings.setDefaultFont(modelData[0]) }
+                            MouseArea { anchors.fill: parent; onClicked: fontChoice.row.settings.setDefaultFont(fontChoice.modelData[0]) }
                         }
                     }
                 }
                 Row {
                     spacing: 10
-                    Label { anchors.verticalCenter: parent.verticalCenter; text: "Size" }
+                    SettingsLabel { anchors.verticalCenter: parent.verticalCenter; text: "Size" }
                     PrompterButton { text: "−"; onClicked: screen.settings.smallerSize() }
-                    Label { anchors.verticalCenter: parent.verticalCenter; text: screen.settings.defaultSize }
+                    SettingsLabel { anchors.verticalCenter: parent.verticalCenter; text: screen.settings.defaultSize }
                     PrompterButton { text: "+"; onClicked: screen.settings.largerSize() }
                 }
             }
 
-            Card {
+            SettingsCard {
                 heading: "REMOTE"
                 Row {
                     spacing: 8
                     Rectangle { anchors.verticalCenter: parent.verticalCenter; width: 8; height: 8; radius: 4; color: screen.settings.remoteName !== "" ? "#4cc38a" : "#6b6b70" }
-                    Label { text: screen.settings.remoteName !== "" ? screen.settings.remoteName : "No remote yet · press any button" }
+                    SettingsLabel { text: screen.settings.remoteName !== "" ? screen.settings.remoteName : "No remote yet · press any button" }
                 }
-                Repeater {
-                    model: screen.settings.buttons
-                    Row {
-                        spacing: 12
-                        Label { width: 260; anchors.verticalCenter: parent.verticalCenter; text: modelData.label }
-                        PrompterButton { text: modelData.keys; active: screen.settings.listening === modelData.action; onClicked: screen.settings.toggleListening(modelData.action) }
+                SettingsColumn {
+                    width: parent.width; spacing: 10; settings: screen.settings
+                    Repeater {
+                        model: screen.settings.buttons
+                        Row {
+                            id: remoteButton
+                            required property var modelData
+                            readonly property SettingsColumn column: parent as SettingsColumn
+                            spacing: 12
+                            SettingsLabel { width: 260; anchors.verticalCenter: parent.verticalCenter; text: remoteButton.modelData.label }
+                            PrompterButton { text: remoteButton.modelData.keys; active: remoteButton.column !== null && remoteButton.column.settings.listening === remoteButton.modelData.action; onClicked: remoteButton.column.settings.toggleListening(remoteButton.modelData.action) }
+                        }
                     }
                 }
                 Row {
@@ -152,21 +165,21 @@ Item {
                     PrompterButton { text: "Remap a button"; onClicked: screen.settings.remapFirst() }
                     PrompterButton { text: "Reset"; onClicked: screen.settings.resetButtons() }
                 }
-                Note { visible: screen.settings.lastButton !== ""; text: "Last button: " + screen.settings.lastButton }
+                SettingsNote { visible: screen.settings.lastButton !== ""; text: "Last button: " + screen.settings.lastButton }
             }
 
-            Card {
+            SettingsCard {
                 heading: "VOICE PACK"
                 Item {
                     width: parent.width; height: 22
-                    Label { text: "English" }
+                    SettingsLabel { text: "English" }
                     Text { anchors.right: parent.right; text: screen.settings.packStatus; color: "#a8a6a0"; font.family: "JetBrains Mono"; font.pixelSize: 13 }
                 }
                 Rectangle {
                     width: parent.width; height: 6; radius: 3; color: "#26f2f0ea"
                     Rectangle { height: parent.height; radius: 3; color: "#f2f0ea"; width: parent.width * screen.settings.packProgress }
                 }
-                Note { width: parent.width; text: screen.settings.packNote; color: screen.settings.packWarning ? "#f5b544" : "#8a8880" }
+                SettingsNote { width: parent.width; text: screen.settings.packNote; color: screen.settings.packWarning ? "#f5b544" : "#8a8880" }
                 PrompterButton { visible: screen.settings.packButton !== ""; text: screen.settings.packButton; onClicked: screen.settings.downloadPack() }
                 Text {
                     visible: screen.settings.packRemovable
@@ -176,28 +189,23 @@ Item {
                 }
             }
 
-            Card {
+            SettingsCard {
                 heading: "EARLY ACCESS · FEEDBACK"
-                Label { text: "Tell us what worked and what didn’t." }
+                SettingsLabel { text: "Tell us what worked and what didn’t." }
             }
 
-            Card {
+            SettingsCard {
                 heading: "ACCOUNT"
-                Label { text: "Not signed in" }
-                Note { text: "Sign in to get your scripts from any device" }
+                SettingsLabel { text: "Not signed in" }
+                SettingsNote { text: "Sign in to get your scripts from any device" }
                 PrompterButton { text: "Sign in"; enabled: false }
             }
 
-            Card {
+            SettingsCard {
                 heading: "DESKTOP"
-                Label { text: "Not paired" }
-                Link2 { text: "Pair with desktop ›" }
+                SettingsLabel { text: "Not paired" }
+                PrompterLink { text: "Pair with desktop ›"; to: "/prompter/pair"; onNavigate: address => screen.navigate(address) }
             }
         }
-    }
-
-    component Link2: Text {
-        color: "#f2f0ea"; font.family: "JetBrains Mono"; font.pixelSize: 13; font.underline: true
-        MouseArea { anchors.fill: parent; onClicked: screen.navigate("/prompter/pair") }
     }
 }

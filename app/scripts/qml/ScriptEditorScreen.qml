@@ -15,7 +15,8 @@ Item {
         id: editor
 
         ctx: screen.ctx
-        scriptId: screen.ctx ? screen.ctx.params.id : ""
+        // The route's params are a QVariantMap, whose keys the 6.4 linter cannot see.
+        scriptId: screen.ctx ? screen.ctx.params.id : "" // qmllint disable type
         onLoadedChanged: screen.showLoaded()
         onDocumentTitleChanged: if (found && screen.ctx) screen.ctx.setDocumentTitle(documentTitle)
     }
@@ -65,14 +66,6 @@ Item {
         onActivated: editor.saveNow()
     }
 
-    component Label: Text {
-        font.family: screen.theme.monoFamily
-        font.pixelSize: 11
-        font.weight: Font.DemiBold
-        font.letterSpacing: 1.2
-        color: screen.theme.muted
-    }
-
     // ---- Not-found view ---------------------------------------------------------------------
     Column {
         anchors.centerIn: parent
@@ -99,71 +92,14 @@ Item {
         anchors.fill: parent
         visible: editor.found
 
-        Rectangle {
+        ScriptEditorTopBar {
             id: topBar
 
             width: parent.width
-            height: 54
-            color: screen.theme.surface
-
-            Rectangle {
-                anchors.bottom: parent.bottom
-                width: parent.width
-                height: 1
-                color: screen.theme.border
-            }
-
-            Row {
-                x: 16
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 16
-
-                TwButton {
-                    ctx: screen.ctx
-                    compact: true
-                    text: "‹ Library"
-                    onClicked: screen.backToLibrary()
-                }
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: Math.min(implicitWidth, topBar.width - 640)
-                    elide: Text.ElideRight
-                    text: editor.displayTitle
-                    font.family: screen.theme.bodyFamily
-                    font.pixelSize: 15
-                    font.weight: Font.Bold
-                    color: screen.theme.text
-                }
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: editor.saveStatus
-                    font.family: screen.theme.monoFamily
-                    font.pixelSize: 12
-                    color: screen.theme.muted
-                }
-            }
-
-            Row {
-                anchors.right: parent.right
-                anchors.rightMargin: 16
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 10
-
-                // Pairing and going live arrive with their own issues.
-                TwButton {
-                    ctx: screen.ctx
-                    compact: true
-                    enabled: false
-                    text: "Pair a tablet"
-                }
-                TwButton {
-                    ctx: screen.ctx
-                    compact: true
-                    primary: true
-                    enabled: false
-                    text: "Go live on tablet"
-                }
-            }
+            editor: editor
+            ctx: screen.ctx
+            theme: screen.theme
+            onBackRequested: screen.backToLibrary()
         }
 
         // Jump points
@@ -174,9 +110,10 @@ Item {
             anchors.bottom: foot.top
             width: 230
 
-            Label {
+            DeskCaption {
                 x: 20
                 y: 20
+                theme: screen.theme
                 text: "JUMP POINTS"
             }
             Text {
@@ -188,44 +125,18 @@ Item {
                 font.pixelSize: 14
                 color: screen.theme.muted
             }
-            ListView {
+            JumpPointList {
                 x: 10
                 y: 42
                 width: parent.width - 20
                 height: parent.height - 52
-                clip: true
-                model: editor.jumpPoints
-                delegate: Rectangle {
-                    required property var modelData
-                    required property int index
-
-                    width: ListView.view.width
-                    height: 30
-                    radius: 6
-                    color: index === editor.currentParagraph ? screen.theme.raised : "transparent"
-
-                    Text {
-                        x: 10
-                        width: parent.width - 20
-                        anchors.verticalCenter: parent.verticalCenter
-                        elide: Text.ElideRight
-                        textFormat: Text.PlainText
-                        text: "¶" + modelData.number + "  " + modelData.excerpt
-                        font.family: screen.theme.bodyFamily
-                        font.pixelSize: 13
-                        font.weight: index === editor.currentParagraph ? Font.Bold : Font.Normal
-                        color: index === editor.currentParagraph ? screen.theme.text : screen.theme.muted
-                    }
-                    MouseArea {
-                        anchors.fill: parent
-                        onClicked: screen.jumpTo(index)
-                    }
-                }
+                editor: editor
+                theme: screen.theme
+                onJumpRequested: paragraph => screen.jumpTo(paragraph)
             }
         }
 
-        // Formatting notes
-        Column {
+        FormattingNotes {
             id: notes
 
             anchors.top: topBar.bottom
@@ -233,30 +144,7 @@ Item {
             anchors.right: parent.right
             anchors.rightMargin: 20
             width: 210
-            spacing: 10
-
-            Label {
-                text: "FORMATTING"
-            }
-            Repeater {
-                model: [
-                    "Type <b>[</b> to add a direction.",
-                    "Press <b>Enter</b> twice for a new jump point.",
-                    "Directions are skipped by voice tracking and not counted in read time."
-                ]
-
-                Text {
-                    required property string modelData
-
-                    width: notes.width
-                    wrapMode: Text.WordWrap
-                    textFormat: Text.StyledText
-                    text: modelData
-                    font.family: screen.theme.bodyFamily
-                    font.pixelSize: 13
-                    color: screen.theme.muted
-                }
-            }
+            theme: screen.theme
         }
 
         // Title and body
@@ -311,148 +199,24 @@ Item {
                     easing.type: Easing.OutCubic
                 }
 
-                TextArea.flickable: TextArea {
+                TextArea.flickable: ScriptBodyArea {
                     id: body
 
                     objectName: "scriptBody"
-                    leftPadding: 56
-                    rightPadding: 8
-                    topPadding: 4
-                    bottomPadding: 40
-                    wrapMode: TextEdit.Wrap
-                    textFormat: TextEdit.PlainText
-                    color: screen.theme.text
-                    selectedTextColor: screen.theme.onAccent
-                    selectionColor: screen.theme.accent
-                    font.family: screen.theme.bodyFamily
-                    font.pixelSize: 19
-                    selectByMouse: true
-                    background: Item {}
-                    Component.onCompleted: editor.highlight(textDocument)
-                    onTextChanged: editor.setBody(text)
-                    onCursorPositionChanged: editor.setCaret(cursorPosition)
-                    Keys.onPressed: event => {
-                        if (event.modifiers & (Qt.ControlModifier | Qt.MetaModifier)) {
-                            return
-                        }
-                        const edit = editor.bracketEdit(event.text, selectionStart, selectionEnd)
-                        if (edit.start === undefined) {
-                            return
-                        }
-                        // An ordinary edit of the field, so that its own undo takes it back.
-                        if (edit.end > edit.start) {
-                            remove(edit.start, edit.end)
-                        }
-                        if (edit.text !== "") {
-                            insert(edit.start, edit.text)
-                        }
-                        cursorPosition = edit.caret
-                        event.accepted = true
-                    }
-
-                    // The field's own placeholder does not wrap.
-                    Text {
-                        x: body.leftPadding
-                        y: body.topPadding
-                        width: body.width - body.leftPadding - body.rightPadding
-                        visible: body.length === 0 && body.preeditText === ""
-                        wrapMode: Text.WordWrap
-                        text: "Start with what you'll say first. Use [brackets] for directions, and a blank line for each new paragraph."
-                        font: body.font
-                        color: screen.theme.muted
-                    }
-
-                    // The paragraph marks, in the margin beside each paragraph's first line.
-                    Repeater {
-                        model: editor.paragraphStarts.length
-
-                        Text {
-                            required property int index
-                            readonly property int start: editor.paragraphStarts[index] !== undefined ? editor.paragraphStarts[index] : 0
-
-                            x: 6
-                            y: (body.contentHeight, body.width, body.positionToRectangle(start).y) + 4
-                            text: "¶" + (index + 1)
-                            font.family: screen.theme.monoFamily
-                            font.pixelSize: 12
-                            font.weight: index === editor.currentParagraph ? Font.Bold : Font.Normal
-                            color: index === editor.currentParagraph ? screen.theme.amber : screen.theme.muted
-                        }
-                    }
+                    editor: editor
+                    theme: screen.theme
                 }
             }
         }
 
-        // Foot
-        Rectangle {
+        ScriptEditorFoot {
             id: foot
 
             anchors.bottom: parent.bottom
             width: parent.width
-            height: 48
-            color: screen.theme.surface
-
-            Rectangle {
-                width: parent.width
-                height: 1
-                color: screen.theme.border
-            }
-
-            Row {
-                x: 20
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 22
-
-                component FootText: Text {
-                    anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-                    font.family: screen.theme.monoFamily
-                    font.pixelSize: 12
-                    color: screen.theme.muted
-                }
-
-                FootText {
-                    text: editor.wordsText
-                    color: screen.theme.text
-                }
-                FootText {
-                    text: editor.readTimeText
-                    color: screen.theme.text
-                }
-                Row {
-                    anchors.verticalCenter: parent.verticalCenter
-                    spacing: 6
-
-                    FootText {
-                        text: "Reading pace"
-                    }
-                    Repeater {
-                        model: [130, 150, 170]
-
-                        TwButton {
-                            required property int modelData
-
-                            ctx: screen.ctx
-                            compact: true
-                            primary: editor.wpm === modelData
-                            text: editor.wpm === modelData ? modelData + " wpm" : String(modelData)
-                            onClicked: editor.setWpm(modelData)
-                        }
-                    }
-                }
-                FootText {
-                    text: editor.outlineText
-                }
-            }
-
-            Text {
-                anchors.right: parent.right
-                anchors.rightMargin: 20
-                anchors.verticalCenter: parent.verticalCenter
-                text: (screen.ctx ? screen.ctx.shortcutPrefix : "Ctrl ") + "↵ Go live"
-                font.family: screen.theme.monoFamily
-                font.pixelSize: 12
-                color: screen.theme.muted
-            }
+            editor: editor
+            ctx: screen.ctx
+            theme: screen.theme
         }
     }
 }

@@ -15,30 +15,8 @@ Window {
     title: ctx.title
     color: ctx.theme.background
 
-    Item {
+    WindowStage {
         anchors.fill: parent
-
-        // A new generation is a fresh load of the address: everything below is built again.
-        Repeater {
-            model: [window.ctx.generation]
-
-            Loader {
-                width: parent.width
-                height: parent.height
-                active: !window.ctx.failed
-                source: window.ctx.shell === WindowContext.Desk ? "DeskShell.qml"
-                      : window.ctx.shell === WindowContext.Prompter ? "PrompterShell.qml"
-                      : "PlainShell.qml"
-                onLoaded: item.ctx = window.ctx
-                onStatusChanged: if (status === Loader.Error) window.ctx.reportScreenFailure("Cannot load " + source)
-            }
-        }
-
-        Loader {
-            anchors.fill: parent
-            active: window.ctx.failed
-            source: "ErrorScreen.qml"
-            onLoaded: item.ctx = window.ctx
-        }
+        ctx: window.ctx
     }
 }

@@ -1,0 +1,157 @@
+import QtQuick
+import QtQuick.Controls
+import Tellwave.Shell
+import Tellwave.Scripts
+
+// The desk's side bar: the sections, the folders, a new folder and the devices chip.
+Rectangle {
+    id: sideBar
+
+    required property DeskLibraryModel library
+    property WindowContext ctx
+    property Theme theme
+    readonly property bool emptyLibrary: library.empty
+
+    width: 248
+    color: theme.surface
+
+    Rectangle {
+        anchors.right: parent.right
+        width: 1
+        height: parent.height
+        color: sideBar.theme.border
+    }
+
+    Column {
+        x: 14
+        y: 16
+        width: parent.width - 28
+        spacing: 2
+
+        Text {
+            text: "Tellwave"
+            font.family: sideBar.theme.displayFamily
+            font.pixelSize: 22
+            font.weight: Font.ExtraBold
+            color: sideBar.theme.text
+            bottomPadding: 12
+
+            MouseArea {
+                id: homeLink
+
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: sideBar.ctx.openLink("https://tellwave.app/", true, 0)
+                ToolTip.visible: containsMouse
+                ToolTip.text: "Tellwave home"
+                ToolTip.delay: 500
+            }
+        }
+
+        DeskSideEntry {
+            theme: sideBar.theme
+            label: "+ New script"
+            onActivated: sideBar.library.newScript()
+        }
+        DeskSideEntry {
+            theme: sideBar.theme
+            label: "All scripts"
+            count: sideBar.emptyLibrary ? "" : sideBar.library.totalCount
+            selected: sideBar.library.section === "all"
+            onActivated: sideBar.library.showAll()
+        }
+        DeskSideEntry {
+            visible: !sideBar.emptyLibrary
+            theme: sideBar.theme
+            label: "Recently edited"
+            selected: sideBar.library.section === "recent"
+            onActivated: sideBar.library.showRecent()
+        }
+        DeskSideEntry {
+            visible: !sideBar.emptyLibrary
+            theme: sideBar.theme
+            label: "Studio"
+            dot: true
+            onActivated: sideBar.ctx.navigate("/studio")
+        }
+        DeskSideEntry {
+            visible: !sideBar.emptyLibrary
+            theme: sideBar.theme
+            label: "AI voices & podcasts"
+            tip: "Have a script read aloud by AI voices, or made into a podcast"
+            onActivated: sideBar.ctx.navigate("/machine/packs")
+        }
+        DeskSideEntry {
+            visible: !sideBar.emptyLibrary
+            theme: sideBar.theme
+            label: "Content Machine"
+            onActivated: sideBar.ctx.navigate("/machine")
+        }
+
+        DeskCaption {
+            visible: !sideBar.emptyLibrary && sideBar.library.folders.length > 0
+            theme: sideBar.theme
+            text: "FOLDERS"
+            topPadding: 18
+            bottomPadding: 6
+            leftPadding: 12
+        }
+        DeskFolderList {
+            library: sideBar.library
+            theme: sideBar.theme
+        }
+
+        Item {
+            width: parent.width
+            height: 6
+        }
+        DeskSideEntry {
+            id: newFolderEntry
+
+            visible: !folderField.visible
+            theme: sideBar.theme
+            label: "+ New folder"
+            onActivated: folderField.start()
+        }
+        DeskField {
+            id: folderField
+
+            function start() {
+                text = ""
+                visible = true
+                forceActiveFocus()
+            }
+
+            visible: false
+            width: parent.width
+            theme: sideBar.theme
+            placeholderText: "Folder name"
+            Keys.onReturnPressed: if (sideBar.library.addFolder(text)) visible = false
+            Keys.onEnterPressed: if (sideBar.library.addFolder(text)) visible = false
+            Keys.onEscapePressed: visible = false
+            onActiveFocusChanged: if (!activeFocus) visible = false
+        }
+    }
+
+    Column {
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 18
+        x: 14
+        width: parent.width - 28
+        spacing: 8
+
+        DeskCaption {
+            theme: sideBar.theme
+            text: "DEVICES"
+            leftPadding: 12
+        }
+        // Pairing arrives with its own issue; until then the chip only says what it will do.
+        TwButton {
+            ctx: sideBar.ctx
+            compact: true
+            enabled: false
+            text: "Pair a tablet"
+        }
+    }
+}

@@ -1,0 +1,66 @@
+import QtQuick
+import QtQuick.Controls
+import Tellwave.Shell
+import Tellwave.Scripts
+
+// The "⋯" of a card or row and the menu it opens.
+Item {
+    id: actions
+
+    required property DeskLibraryModel library
+    property Theme theme
+    property string scriptId
+    property string tagsText
+    signal deleteRequested()
+
+    width: 30
+    height: 26
+
+    Text {
+        anchors.centerIn: parent
+        text: "⋯"
+        font.pixelSize: 18
+        color: actions.theme.muted
+    }
+
+    MouseArea {
+        id: actionsArea
+
+        anchors.fill: parent
+        hoverEnabled: true
+        onClicked: actionMenu.open()
+        ToolTip.visible: containsMouse && !actionMenu.visible
+        ToolTip.text: "Script actions"
+        ToolTip.delay: 500
+    }
+
+    Popup {
+        id: actionMenu
+
+        x: parent.width - width
+        y: parent.height
+        padding: 6
+        closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
+        // The menu is a file of its own: ids inside a deferred contentItem would defeat the deferral.
+        onClosed: (contentItem as CardMenu).reset()
+        background: Rectangle {
+            radius: 8
+            color: actions.theme.surface
+            border.color: actions.theme.border
+        }
+
+        contentItem: CardMenu {
+            theme: actions.theme
+            tagsText: actions.tagsText
+            onPointerLeft: actionMenu.close()
+            onTagsEntered: text => {
+                actions.library.setTagsText(actions.scriptId, text)
+                actionMenu.close()
+            }
+            onDeleteChosen: {
+                actionMenu.close()
+                actions.deleteRequested()
+            }
+        }
+    }
+}

@@ -1,0 +1,67 @@
+import QtQuick
+import QtQuick.Controls
+import Tellwave.Shell
+import Tellwave.Scripts
+
+// The script's body: plain text with directions highlighted, brackets typed in pairs and each
+// paragraph's mark in the margin.
+TextArea {
+    id: body
+
+    required property ScriptEditorModel editor
+    property Theme theme
+
+    leftPadding: 56
+    rightPadding: 8
+    topPadding: 4
+    bottomPadding: 40
+    wrapMode: TextEdit.Wrap
+    textFormat: TextEdit.PlainText
+    color: theme.text
+    selectedTextColor: theme.onAccent
+    selectionColor: theme.accent
+    font.family: theme.bodyFamily
+    font.pixelSize: 19
+    selectByMouse: true
+    background: Item {}
+    Component.onCompleted: editor.highlight(textDocument)
+    onTextChanged: editor.setBody(text)
+    onCursorPositionChanged: editor.setCaret(cursorPosition)
+    Keys.onPressed: event => {
+        if (event.modifiers & (Qt.ControlModifier | Qt.MetaModifier)) {
+            return
+        }
+        const edit = body.editor.bracketEdit(event.text, selectionStart, selectionEnd)
+        if (edit.start === undefined) {
+            return
+        }
+        // An ordinary edit of the field, so that its own undo takes it back.
+        if (edit.end > edit.start) {
+            remove(edit.start, edit.end)
+        }
+        if (edit.text !== "") {
+            insert(edit.start, edit.text)
+        }
+        cursorPosition = edit.caret
+        event.accepted = true
+    }
+
+    // The field's own placeholder does not wrap.
+    Text {
+        x: body.leftPadding
+        y: body.topPadding
+        width: body.width - body.leftPadding - body.rightPadding
+        visible: body.length === 0 && body.preeditText === ""
+        wrapMode: Text.WordWrap
+        text: "Start with what you'll say first. Use [brackets] for directions, and a blank line for each new paragraph."
+        font: body.font
+        color: body.theme.muted
+    }
+
+    // The paragraph marks, in the margin beside each paragraph's first line.
+    ParagraphMarks {
+        editor: body.editor
+        theme: body.theme
+        field: body
+    }
+}
