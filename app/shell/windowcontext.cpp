@@ -198,6 +198,13 @@ QVariantMap WindowContext::params() const
     return toVariantMap(route().match.params);
 }
 
+QString WindowContext::routeId() const
+{
+    const auto& params = route().match.params;
+    const auto id = params.find("id");
+    return id == params.end() ? QString() : QString::fromStdString(id->second);
+}
+
 QString WindowContext::shortcutPrefix() const
 {
     return isMacDesktop(m_platform) ? QStringLiteral("⌘") : QStringLiteral("Ctrl ");

@@ -45,6 +45,8 @@ class WindowContext : public QObject {
     Q_PROPERTY(QUrl screenSource READ screenSource NOTIFY routeChanged)
     Q_PROPERTY(QVariantMap query READ query NOTIFY routeChanged)
     Q_PROPERTY(QVariantMap params READ params NOTIFY routeChanged)
+    /// The path's `id`, empty when it has none (the editor's and the prompter's script).
+    Q_PROPERTY(QString routeId READ routeId NOTIFY routeChanged)
     Q_PROPERTY(int generation READ generation NOTIFY generationChanged)
     Q_PROPERTY(bool failed READ failed NOTIFY failedChanged)
     Q_PROPERTY(QString failureMessage READ failureMessage NOTIFY failedChanged)
@@ -101,6 +103,7 @@ public:
     [[nodiscard]] QUrl screenSource() const;
     [[nodiscard]] QVariantMap query() const;
     [[nodiscard]] QVariantMap params() const;
+    [[nodiscard]] QString routeId() const;
     [[nodiscard]] int generation() const { return m_generation; }
     [[nodiscard]] bool failed() const { return m_failed; }
     [[nodiscard]] QString failureMessage() const { return m_failureMessage; }

@@ -10,6 +10,7 @@
 #include "system/fonts.h"
 #include "windowmanager.h"
 
+#include <QFile>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -289,6 +290,34 @@ private slots:
         QCOMPARE(m_file->read("tellwave.lastMode").value_or(""), R"("app")");
         QQuickWindow* next = open(QStringLiteral("/"));
         QCOMPARE(context(next)->path(), QStringLiteral("/app"));
+    }
+
+    void aDamagedStoreIsToldOnceAndLeftAsItWas()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("damaged.sqlite3"));
+        const QByteArray junk = "this is not a database, just some text long enough for a header";
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(junk);
+        }
+        m_file = std::make_shared<tellwave::SqliteKeyValueFile>(path.toStdString());
+        m_hub = std::make_shared<tellwave::StoreHub>(m_file, nullptr, [](std::function<void()> t) {
+            QTimer::singleShot(0, QCoreApplication::instance(), std::move(t));
+        });
+        makeManager();
+        QQuickWindow* window = open(QStringLiteral("/app"));
+        WindowContext* ctx = context(window);
+        QVERIFY(ctx->storeNotice().startsWith(QStringLiteral("Some of your saved data couldn’t")));
+        QTRY_VERIFY(texts(window).contains(ctx->storeNotice()));
+        QSignalSpy changed(ctx, &WindowContext::storeNoticeChanged);
+        ctx->dismissStoreNotice();
+        QCOMPARE(ctx->storeNotice(), QString());
+        ctx->store().writeStored("tellwave.desk.wpm", 170, 150);
+        QCOMPARE(changed.count(), 1);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), junk);
     }
 
     void externalLinksGoToTheSystemHandler()

@@ -13,7 +13,7 @@ Item {
 
         ctx: screen.ctx
         // The route's params are a QVariantMap, whose keys the 6.4 linter cannot see.
-        scriptId: screen.ctx ? (screen.ctx.params.id || "") : "" // qmllint disable type
+        scriptId: screen.ctx ? screen.ctx.routeId : ""
         phoneLayout: screen.width <= 700
     }
 

@@ -23,7 +23,7 @@ Column {
             theme: list ? list.theme : null
             label: modelData.name
             count: modelData.count
-            selected: list !== null && list.library.section === "folder" && list.library.folder === modelData.name
+            selected: list !== null && list.library.section === DeskLibraryModel.Section.Folder && list.library.folder === modelData.name
             onActivated: list.library.showFolder(modelData.name)
         }
     }

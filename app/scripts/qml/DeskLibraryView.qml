@@ -70,14 +70,14 @@ Item {
                 TwButton {
                     ctx: libraryView.ctx
                     text: "Grid"
-                    primary: libraryView.library.view === "grid"
-                    onClicked: libraryView.library.setView("grid")
+                    primary: libraryView.library.view === DeskLibraryModel.View.Grid
+                    onClicked: libraryView.library.setView(DeskLibraryModel.View.Grid)
                 }
                 TwButton {
                     ctx: libraryView.ctx
                     text: "List"
-                    primary: libraryView.library.view === "list"
-                    onClicked: libraryView.library.setView("list")
+                    primary: libraryView.library.view === DeskLibraryModel.View.List
+                    onClicked: libraryView.library.setView(DeskLibraryModel.View.List)
                 }
             }
 
@@ -138,7 +138,7 @@ Item {
     ScriptGrid {
         id: grid
 
-        visible: libraryView.library.view === "grid"
+        visible: libraryView.library.view === DeskLibraryModel.View.Grid
         x: 28
         anchors.top: importErrorText.bottom
         anchors.topMargin: 16
@@ -152,7 +152,7 @@ Item {
     ScriptList {
         id: list
 
-        visible: libraryView.library.view === "list"
+        visible: libraryView.library.view === DeskLibraryModel.View.List
         x: 28
         anchors.top: importErrorText.bottom
         anchors.topMargin: 16

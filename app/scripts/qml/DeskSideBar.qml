@@ -58,14 +58,14 @@ Rectangle {
             theme: sideBar.theme
             label: "All scripts"
             count: sideBar.emptyLibrary ? "" : sideBar.library.totalCount
-            selected: sideBar.library.section === "all"
+            selected: sideBar.library.section === DeskLibraryModel.Section.All
             onActivated: sideBar.library.showAll()
         }
         DeskSideEntry {
             visible: !sideBar.emptyLibrary
             theme: sideBar.theme
             label: "Recently edited"
-            selected: sideBar.library.section === "recent"
+            selected: sideBar.library.section === DeskLibraryModel.Section.Recent
             onActivated: sideBar.library.showRecent()
         }
         DeskSideEntry {

@@ -16,7 +16,7 @@ Item {
 
         ctx: screen.ctx
         // The route's params are a QVariantMap, whose keys the 6.4 linter cannot see.
-        scriptId: screen.ctx ? screen.ctx.params.id : "" // qmllint disable type
+        scriptId: screen.ctx ? screen.ctx.routeId : ""
         onLoadedChanged: screen.showLoaded()
         onDocumentTitleChanged: if (found && screen.ctx) screen.ctx.setDocumentTitle(documentTitle)
     }
@@ -30,9 +30,9 @@ Item {
         if (screen.ctx) {
             screen.ctx.setDocumentTitle(editor.documentTitle)
         }
-        if (editor.initialFocus === "title") {
+        if (editor.initialFocus === ScriptEditorModel.Focus.Title) {
             titleField.forceActiveFocus()
-        } else if (editor.initialFocus === "body") {
+        } else if (editor.initialFocus === ScriptEditorModel.Focus.Body) {
             body.forceActiveFocus()
         }
     }

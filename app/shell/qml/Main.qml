@@ -19,4 +19,11 @@ Window {
         anchors.fill: parent
         ctx: window.ctx
     }
+
+    StoreNotice {
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 24
+        ctx: window.ctx
+    }
 }
