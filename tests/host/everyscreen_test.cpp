@@ -1,12 +1,8 @@
 // Every screen the program can show and every dialog on it, opened in a real window on the
 // offscreen platform: a screen or dialog whose QML, or a QML module it imports, cannot load
 // fails here instead of in a user's hands.
-#include "shell/failurelog.h"
-#include "shell/windowcontext.h"
-#include "store/sqlitekeyvaluefile.h"
-#include "store/storehub.h"
+#include "../support/windowrig.h"
 #include "system/fonts.h"
-#include "windowmanager.h"
 
 #include <QMetaObject>
 #include <QQuickItem>
@@ -59,16 +55,12 @@ class EveryScreen : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    std::shared_ptr<tellwave::SqliteKeyValueFile> m_file;
-    std::shared_ptr<tellwave::StoreHub> m_hub;
-    std::unique_ptr<tellwave::FailureLog> m_failures;
-    std::unique_ptr<tellwave::WindowManager> m_manager;
+    tellwave::testing::WindowRig m_rig;
 
     QString failuresText() const
     {
         QStringList lines;
-        for (const auto& failure : m_failures->failures()) {
+        for (const auto& failure : m_rig.failures->failures()) {
             lines << QString::fromStdString(failure.source + ": " + failure.message);
         }
         return lines.join(QLatin1Char('\n'));
@@ -77,31 +69,14 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
+        QVERIFY(m_rig.dir.isValid());
         tellwave::loadEmbeddedFonts();
+        m_rig.options.openExternal = [](const QUrl&) {};
     }
 
-    void init()
-    {
-        // A store of its own for every address.
-        static int opened = 0;
-        m_file = std::make_shared<tellwave::SqliteKeyValueFile>(
-            m_dir.filePath(QStringLiteral("store-%1.sqlite3").arg(++opened)).toStdString());
-        m_hub = std::make_shared<tellwave::StoreHub>(m_file, nullptr, [](std::function<void()> t) {
-            QTimer::singleShot(0, QCoreApplication::instance(), std::move(t));
-        });
-        m_failures = std::make_unique<tellwave::FailureLog>([] { return std::int64_t{42}; });
-        tellwave::WindowManager::Options options;
-        options.openExternal = [](const QUrl&) {};
-        m_manager = std::make_unique<tellwave::WindowManager>(m_hub, *m_failures, options);
-    }
-
-    void cleanup()
-    {
-        m_manager.reset();
-        m_hub.reset();
-        m_file.reset();
-    }
+    // A store of its own for every address.
+    void init() { m_rig.reset(); }
+    void cleanup() { m_rig.clear(); }
 
     void opensWithEveryDialog_data()
     {
@@ -109,15 +84,12 @@ private slots:
         // One address for each screen of the screen map; the demo library fills the desk so
         // that the cards' menus exist.
         const char* addresses[] = {
-            "/app?demo=1",       "/app",
-            "/app/script/nope",  "/app/live",
-            "/prompter",         "/prompter/play/tablet-sample",
-            "/prompter/settings", "/prompter/pair",
-            "/prompter/new",     "/handoff",
-            "/studio",           "/studio/new/t1",
-            "/studio/p1",        "/machine",
-            "/machine/brief",    "/machine/discover",
-            "/machine/plan",     "/machine/packs",
+            "/app?demo=1",        "/app",           "/app/script/nope",
+            "/app/live",          "/prompter",      "/prompter/play/tablet-sample",
+            "/prompter/settings", "/prompter/pair", "/prompter/new",
+            "/handoff",           "/studio",        "/studio/new/t1",
+            "/studio/p1",         "/machine",       "/machine/brief",
+            "/machine/discover",  "/machine/plan",  "/machine/packs",
             "/machine/pack/p1",
         };
         for (const char* address : addresses) {
@@ -129,12 +101,12 @@ private slots:
     {
         QFETCH(QString, address);
         QString error;
-        QQuickWindow* window = m_manager->openWindow(address, &error);
+        QQuickWindow* window = m_rig.manager->openWindow(address, &error);
         QVERIFY2(window, qPrintable(error));
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QTest::qWait(50);
-        WindowContext* ctx = m_manager->contextOf(window);
+        WindowContext* ctx = m_rig.context(window);
         QVERIFY2(!ctx->failed(), qPrintable(ctx->failureMessage()));
 
         int opened = 0;
@@ -152,7 +124,7 @@ private slots:
             // The file chooser, the import and card menus, the paste and delete dialogs.
             QVERIFY2(opened >= 5, qPrintable(QString::number(opened)));
         }
-        QVERIFY2(m_failures->failures().empty(), qPrintable(failuresText()));
+        QVERIFY2(m_rig.failures->failures().empty(), qPrintable(failuresText()));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "../support/quicktexts.h"
+#include "../support/windowrig.h"
 #include "shell/devpanelmodel.h"
 #include "shell/failurelog.h"
 #include "shell/windowcontext.h"
@@ -30,26 +31,11 @@ class Windows : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    std::shared_ptr<tellwave::SqliteKeyValueFile> m_file;
-    std::shared_ptr<tellwave::StoreHub> m_hub;
-    std::unique_ptr<tellwave::FailureLog> m_failures;
-    std::unique_ptr<tellwave::WindowManager> m_manager;
+    tellwave::testing::WindowRig m_rig;
     QList<QUrl> m_opened;
 
-    QQuickWindow* open(const QString& address)
-    {
-        QString error;
-        QQuickWindow* window = m_manager->openWindow(address, &error);
-        if (!window) {
-            qWarning("%s", qPrintable(error));
-            return nullptr;
-        }
-        window->show();
-        return window;
-    }
-
-    WindowContext* context(QQuickWindow* window) const { return m_manager->contextOf(window); }
+    QQuickWindow* open(const QString& address) { return m_rig.open(address); }
+    WindowContext* context(QQuickWindow* window) const { return m_rig.context(window); }
 
     static QStringList texts(QQuickWindow* window)
     {
@@ -58,39 +44,22 @@ private:
 
     void makeManager(bool failFirstScreen = false)
     {
-        m_manager.reset();
-        tellwave::WindowManager::Options options;
-        options.failFirstScreen = failFirstScreen;
-        options.openExternal = [this](const QUrl& url) { m_opened.append(url); };
-        m_manager = std::make_unique<tellwave::WindowManager>(m_hub, *m_failures, options);
+        m_rig.options.failFirstScreen = failFirstScreen;
+        m_rig.options.openExternal = [this](const QUrl& url) { m_opened.append(url); };
+        m_rig.makeManager();
     }
 
 private slots:
+    // A store of its own for every test and data row.
     void init()
     {
-        QVERIFY(m_dir.isValid());
-        // A store of its own for every test and data row.
-        const QString name =
-            QString::fromLatin1(QTest::currentTestFunction()) +
-            QString::fromLatin1(QTest::currentDataTag() ? QTest::currentDataTag() : "");
-        m_file = std::make_shared<tellwave::SqliteKeyValueFile>(
-            m_dir
-                .filePath(name.toHtmlEscaped().replace(QLatin1Char(' '), QLatin1Char('-')) +
-                          QStringLiteral(".sqlite3"))
-                .toStdString());
-        m_hub = std::make_shared<tellwave::StoreHub>(m_file, nullptr, [](std::function<void()> t) {
-            QTimer::singleShot(0, QCoreApplication::instance(), std::move(t));
-        });
-        m_failures = std::make_unique<tellwave::FailureLog>([] { return std::int64_t{42}; });
-        makeManager();
+        QVERIFY(m_rig.dir.isValid());
+        m_rig.options.failFirstScreen = false;
+        m_rig.options.openExternal = [this](const QUrl& url) { m_opened.append(url); };
+        m_rig.reset();
     }
 
-    void cleanup()
-    {
-        m_manager.reset();
-        m_hub.reset();
-        m_file.reset();
-    }
+    void cleanup() { m_rig.clear(); }
 
     void embeddedFontsProvideTheFourFamilies()
     {
@@ -145,14 +114,14 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, title);
         if (!remembered.isEmpty()) {
-            QVERIFY(m_file->write("tellwave.lastMode", remembered.toStdString()));
+            QVERIFY(m_rig.file->write("tellwave.lastMode", remembered.toStdString()));
         }
         QQuickWindow* window = open(address);
         QVERIFY(window);
         QCOMPARE(context(window)->path(), path);
         QCOMPARE(window->title(), title);
         const std::string mode = path == QLatin1String("/app") ? R"("app")" : R"("prompter")";
-        QCOMPARE(m_file->read("tellwave.lastMode").value_or(""), mode);
+        QCOMPARE(m_rig.file->read("tellwave.lastMode").value_or(""), mode);
     }
 
     void devQueryKeyOpensAndClosesThePanel()
@@ -180,7 +149,7 @@ private slots:
         QVERIFY(!dev->panel());
         QTest::keyClick(window, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
         QVERIFY(dev->panel());
-        QCOMPARE(m_file->read("tellwave.dev").value_or(""),
+        QCOMPARE(m_rig.file->read("tellwave.dev").value_or(""),
                  R"({"panel":true,"simulatedVoice":false,"webSpeech":false})");
         QTest::keyClick(window, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
         QVERIFY(!dev->panel());
@@ -225,7 +194,7 @@ private slots:
     void failedScreenShowsTheErrorScreenUntilReloaded()
     {
         makeManager(/*failFirstScreen=*/true);
-        QVERIFY(m_file->write("tellwave.lastMode", R"("prompter")"));
+        QVERIFY(m_rig.file->write("tellwave.lastMode", R"("prompter")"));
         QQuickWindow* window = open(QStringLiteral("/app/live"));
         WindowContext* ctx = context(window);
         QVERIFY(ctx->failed());
@@ -239,7 +208,7 @@ private slots:
             QVERIFY2(shown.contains(QString::fromUtf8(text)), text);
         }
         QVERIFY(!shown.contains(QStringLiteral("Live control")));
-        const auto& failures = m_failures->failures();
+        const auto& failures = m_rig.failures->failures();
         QCOMPARE(std::count_if(failures.begin(), failures.end(),
                                [](const auto& f) { return f.source == "screen"; }),
                  1);
@@ -271,14 +240,14 @@ private slots:
         QCOMPARE(inDesk->value().toInt(), 172);
         QTRY_COMPARE(prompterChanged.count(), 1);
         QCOMPARE(inPrompter->value().toInt(), 172);
-        QCOMPARE(m_file->read("tellwave.desk.wpm").value_or(""), "172");
+        QCOMPARE(m_rig.file->read("tellwave.desk.wpm").value_or(""), "172");
         QCOMPARE(deskChanged.count(), 1);
     }
 
     void deskOpensAPrompterWindowWithItsShortcut()
     {
         QQuickWindow* desk = open(QStringLiteral("/app"));
-        QSignalSpy opened(m_manager.get(), &tellwave::WindowManager::windowOpened);
+        QSignalSpy opened(m_rig.manager.get(), &tellwave::WindowManager::windowOpened);
         QTest::keyClick(desk, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(opened.count(), 1);
         auto* prompter = opened[0][0].value<QQuickWindow*>();
@@ -287,25 +256,21 @@ private slots:
         QVERIFY(context(prompter)->theme()->dark());
 
         // The stand-in tablet leaves the mode alone: the next start still opens the desk.
-        QCOMPARE(m_file->read("tellwave.lastMode").value_or(""), R"("app")");
+        QCOMPARE(m_rig.file->read("tellwave.lastMode").value_or(""), R"("app")");
         QQuickWindow* next = open(QStringLiteral("/"));
         QCOMPARE(context(next)->path(), QStringLiteral("/app"));
     }
 
     void aDamagedStoreIsToldOnceAndLeftAsItWas()
     {
-        const QString path = m_dir.filePath(QStringLiteral("damaged.sqlite3"));
+        const QString path = m_rig.dir.filePath(QStringLiteral("damaged.sqlite3"));
         const QByteArray junk = "this is not a database, just some text long enough for a header";
         {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(junk);
         }
-        m_file = std::make_shared<tellwave::SqliteKeyValueFile>(path.toStdString());
-        m_hub = std::make_shared<tellwave::StoreHub>(m_file, nullptr, [](std::function<void()> t) {
-            QTimer::singleShot(0, QCoreApplication::instance(), std::move(t));
-        });
-        makeManager();
+        m_rig.reset(path);
         QQuickWindow* window = open(QStringLiteral("/app"));
         WindowContext* ctx = context(window);
         QVERIFY(ctx->storeNotice().startsWith(QStringLiteral("Some of your saved data couldn’t")));

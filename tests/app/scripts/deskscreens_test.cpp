@@ -1,4 +1,5 @@
 #include "../../support/quicktexts.h"
+#include "../../support/windowrig.h"
 #include "scripts/scriptlibrary.h"
 #include "scripts/scriptsmodule.h"
 #include "shell/devpanelmodel.h"
@@ -25,23 +26,9 @@ class DeskScreens : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    std::shared_ptr<tellwave::StoreHub> m_hub;
-    std::unique_ptr<tellwave::FailureLog> m_failures;
-    std::unique_ptr<tellwave::WindowManager> m_manager;
-    int m_store = 0;
+    tellwave::testing::WindowRig m_rig;
 
-    QQuickWindow* open(const QString& address)
-    {
-        QString error;
-        QQuickWindow* window = m_manager->openWindow(address, &error);
-        if (!window) {
-            qWarning("%s", qPrintable(error));
-            return nullptr;
-        }
-        window->show();
-        return window;
-    }
+    QQuickWindow* open(const QString& address) { return m_rig.open(address); }
 
     // The loaded screens hang in the visual tree, not under the window as QObject children.
     static QQuickItem* item(QQuickWindow* window, const char* name)
@@ -67,7 +54,7 @@ private:
         }
     }
 
-    WindowContext* context(QQuickWindow* window) const { return m_manager->contextOf(window); }
+    WindowContext* context(QQuickWindow* window) const { return m_rig.context(window); }
 
     static QStringList texts(QQuickWindow* window)
     {
@@ -78,7 +65,7 @@ private:
     void openEditor(QQuickWindow*& window, tellwave::Script& script, QQuickItem*& body)
     {
         auto library = std::make_shared<tellwave::ScriptLibrary>(
-            tellwave::ScriptLibrary::Setup{m_hub->openWindow()});
+            tellwave::ScriptLibrary::Setup{m_rig.hub->openWindow()});
         script = library->createScript({.title = "Draft", .body = "say two words"});
         window = open(QStringLiteral("/app/script/") + QString::fromStdString(script.id));
         QVERIFY(window);
@@ -90,22 +77,11 @@ private:
 private slots:
     void init()
     {
-        QVERIFY(m_dir.isValid());
-        auto file = std::make_shared<tellwave::SqliteKeyValueFile>(
-            m_dir.filePath(QStringLiteral("store%1.sqlite3").arg(m_store++)).toStdString());
-        m_hub = std::make_shared<tellwave::StoreHub>(file, nullptr, [](std::function<void()> t) {
-            QTimer::singleShot(0, QCoreApplication::instance(), std::move(t));
-        });
-        m_failures = std::make_unique<tellwave::FailureLog>([] { return std::int64_t{42}; });
-        m_manager = std::make_unique<tellwave::WindowManager>(m_hub, *m_failures,
-                                                              tellwave::WindowManager::Options{});
+        QVERIFY(m_rig.dir.isValid());
+        m_rig.reset();
     }
 
-    void cleanup()
-    {
-        m_manager.reset();
-        m_hub.reset();
-    }
+    void cleanup() { m_rig.clear(); }
 
     void demoQueryLoadsTheDemoThenShowsPlainApp()
     {
@@ -181,7 +157,7 @@ private slots:
         window->close();
         QTRY_VERIFY(closing.isNull());
         auto library = std::make_shared<tellwave::ScriptLibrary>(
-            tellwave::ScriptLibrary::Setup{m_hub->openWindow()});
+            tellwave::ScriptLibrary::Setup{m_rig.hub->openWindow()});
         QCOMPARE(library->findScript(script.id)->body, std::string("say two words now"));
     }
 };
