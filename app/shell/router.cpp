@@ -12,6 +12,7 @@ const ResolvedRoute& Router::navigate(std::string_view address)
 {
     m_current = resolveRoute(address, m_startContext());
     m_entries.push_back(formatLocation(m_current.location));
+    m_ahead.clear();
     return m_current;
 }
 
@@ -32,7 +33,19 @@ bool Router::back()
     if (m_entries.size() < 2) {
         return false;
     }
+    m_ahead.push_back(std::move(m_entries.back()));
     m_entries.pop_back();
+    m_current = resolveRoute(m_entries.back(), m_startContext());
+    return true;
+}
+
+bool Router::forward()
+{
+    if (m_ahead.empty()) {
+        return false;
+    }
+    m_entries.push_back(std::move(m_ahead.back()));
+    m_ahead.pop_back();
     m_current = resolveRoute(m_entries.back(), m_startContext());
     return true;
 }

@@ -19,12 +19,14 @@ public:
 
     explicit Router(StartContextSource startContext);
 
-    /// Opens an address as a new history entry.
+    /// Opens an address as a new history entry; the entries ahead of the current one go.
     const ResolvedRoute& navigate(std::string_view address);
     /// Opens an address in place of the current entry.
     const ResolvedRoute& replace(std::string_view address);
     /// Returns to the previous entry; false when there is none.
     bool back();
+    /// Returns to the entry that `back` left; false when there is none.
+    bool forward();
 
     [[nodiscard]] const ResolvedRoute& current() const { return m_current; }
     [[nodiscard]] std::string currentAddress() const;
@@ -33,6 +35,8 @@ public:
 private:
     StartContextSource m_startContext;
     std::vector<std::string> m_entries;
+    // Entries that `back` left, the nearest last.
+    std::vector<std::string> m_ahead;
     ResolvedRoute m_current;
 };
 

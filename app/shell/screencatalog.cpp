@@ -9,6 +9,18 @@ void ScreenCatalog::add(Screen screen, QUrl source)
     m_sources[screen] = std::move(source);
 }
 
+void ScreenCatalog::addComingSoon(Screen screen, ComingSoon words)
+{
+    m_sources[screen] = placeholder();
+    m_comingSoon[screen] = std::move(words);
+}
+
+ScreenCatalog::ComingSoon ScreenCatalog::comingSoonOf(Screen screen) const
+{
+    const auto found = m_comingSoon.find(screen);
+    return found == m_comingSoon.end() ? ComingSoon{} : found->second;
+}
+
 QUrl ScreenCatalog::sourceOf(Screen screen) const
 {
     const auto found = m_sources.find(screen);

@@ -2,6 +2,7 @@
 
 #include "shell/screenmap.h"
 
+#include <QString>
 #include <QUrl>
 
 #include <map>
@@ -12,8 +13,17 @@ namespace tellwave {
 /// draws yet shows the shell's placeholder.
 class ScreenCatalog {
 public:
+    /// What a screen that a feature does not draw yet says on the shell's placeholder.
+    struct ComingSoon {
+        QString heading;
+        QString line;
+    };
+
     void add(Screen screen, QUrl source);
+    /// The screen shows the placeholder with the feature's own words.
+    void addComingSoon(Screen screen, ComingSoon words);
     [[nodiscard]] QUrl sourceOf(Screen screen) const;
+    [[nodiscard]] ComingSoon comingSoonOf(Screen screen) const;
 
     /// The shell's stand-in for a screen that a later release draws.
     [[nodiscard]] static QUrl placeholder();
@@ -22,6 +32,7 @@ public:
 
 private:
     std::map<Screen, QUrl> m_sources;
+    std::map<Screen, ComingSoon> m_comingSoon;
 };
 
 } // namespace tellwave

@@ -10,6 +10,7 @@
 #include "system/appidentity.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QQmlEngine>
 #include <QWindow>
 
@@ -179,6 +180,16 @@ QString WindowContext::screenName() const
     return QString::fromStdString(tellwave::screenName(route().match.screen));
 }
 
+QString WindowContext::comingSoonHeading() const
+{
+    return m_screens->comingSoonOf(route().match.screen).heading;
+}
+
+QString WindowContext::comingSoonText() const
+{
+    return m_screens->comingSoonOf(route().match.screen).line;
+}
+
 QUrl WindowContext::screenSource() const
 {
     if (m_failNextScreen) {
@@ -233,6 +244,39 @@ bool WindowContext::back()
     }
     show(m_router.current());
     return true;
+}
+
+bool WindowContext::forward()
+{
+    if (!mayLeave([this] { forward(); })) {
+        return true;
+    }
+    if (!m_router.forward()) {
+        return false;
+    }
+    show(m_router.current());
+    return true;
+}
+
+void WindowContext::leaveScreen()
+{
+    if (back()) {
+        return;
+    }
+    switch (route().match.shell) {
+    case Shell::Desk:
+        navigate(QStringLiteral("/app"));
+        return;
+    case Shell::Prompter:
+        navigate(QStringLiteral("/prompter"));
+        return;
+    case Shell::Studio:
+    case Shell::Machine:
+    case Shell::None:
+        break;
+    }
+    navigate(startContext().lastMode == "prompter" ? QStringLiteral("/prompter")
+                                                   : QStringLiteral("/app"));
 }
 
 void WindowContext::replace(const QString& address)
@@ -340,6 +384,18 @@ bool WindowContext::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    // The mouse's own back and forward buttons follow the window's history.
+    if (event->type() == QEvent::MouseButtonPress) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::BackButton) {
+            back();
+            return true;
+        }
+        if (mouse->button() == Qt::ForwardButton) {
+            forward();
+            return true;
+        }
+    }
     if (event->type() != QEvent::KeyPress) {
         return QObject::eventFilter(watched, event);
     }
@@ -351,6 +407,26 @@ bool WindowContext::eventFilter(QObject* watched, QEvent* event)
     }
     if (isShortcut(key, Qt::Key_P) && shell == Shell::Desk) {
         openPrompterWindow();
+        return true;
+    }
+    const Qt::KeyboardModifiers held = key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier |
+                                                           Qt::AltModifier | Qt::MetaModifier);
+    // A page that only says what is coming has nothing else for Escape to do.
+    if (held == Qt::NoModifier && key->key() == Qt::Key_Escape && !comingSoonHeading().isEmpty()) {
+        leaveScreen();
+        return true;
+    }
+    // A page that only says what is coming has nothing else for Escape to do.
+    if (held == Qt::NoModifier && key->key() == Qt::Key_Escape && !comingSoonHeading().isEmpty()) {
+        leaveScreen();
+        return true;
+    }
+    if (held == Qt::AltModifier && (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right)) {
+        if (key->key() == Qt::Key_Left) {
+            back();
+        } else {
+            forward();
+        }
         return true;
     }
     return QObject::eventFilter(watched, event);

@@ -42,6 +42,9 @@ class WindowContext : public QObject {
     Q_PROPERTY(QString path READ path NOTIFY routeChanged)
     Q_PROPERTY(ShellKind shell READ shell NOTIFY routeChanged)
     Q_PROPERTY(QString screenName READ screenName NOTIFY routeChanged)
+    /// A screen a feature does not draw yet: what it will be and what is coming.
+    Q_PROPERTY(QString comingSoonHeading READ comingSoonHeading NOTIFY routeChanged)
+    Q_PROPERTY(QString comingSoonText READ comingSoonText NOTIFY routeChanged)
     Q_PROPERTY(QUrl screenSource READ screenSource NOTIFY routeChanged)
     Q_PROPERTY(QVariantMap query READ query NOTIFY routeChanged)
     Q_PROPERTY(QVariantMap params READ params NOTIFY routeChanged)
@@ -54,6 +57,8 @@ class WindowContext : public QObject {
     Q_PROPERTY(tellwave::DevPanelModel* dev READ dev CONSTANT)
     Q_PROPERTY(QString shortcutPrefix READ shortcutPrefix CONSTANT)
     Q_PROPERTY(QString platformName READ platformName CONSTANT)
+    /// A tablet or phone build, where the prompter is the whole program.
+    Q_PROPERTY(bool nativeMobile READ nativeMobile CONSTANT)
     /// What the window tells the user once about saved data it could not read or write.
     Q_PROPERTY(QString storeNotice READ storeNotice NOTIFY storeNoticeChanged)
 
@@ -100,6 +105,8 @@ public:
     [[nodiscard]] QString path() const;
     [[nodiscard]] ShellKind shell() const;
     [[nodiscard]] QString screenName() const;
+    [[nodiscard]] QString comingSoonHeading() const;
+    [[nodiscard]] QString comingSoonText() const;
     [[nodiscard]] QUrl screenSource() const;
     [[nodiscard]] QVariantMap query() const;
     [[nodiscard]] QVariantMap params() const;
@@ -111,6 +118,7 @@ public:
     [[nodiscard]] DevPanelModel* dev() const { return m_dev; }
     [[nodiscard]] QString shortcutPrefix() const;
     [[nodiscard]] QString platformName() const;
+    [[nodiscard]] bool nativeMobile() const { return isNativeMobile(m_platform); }
     [[nodiscard]] QString storeNotice() const { return m_storeNotice; }
     [[nodiscard]] LocalStore& store() const { return *m_store; }
     [[nodiscard]] const std::shared_ptr<LocalStore>& sharedStore() const { return m_store; }
@@ -137,6 +145,10 @@ public:
 
     Q_INVOKABLE void navigate(const QString& address);
     Q_INVOKABLE bool back();
+    Q_INVOKABLE bool forward();
+    /// The shell's way back: the previous screen, or the start of the mode when there is none
+    /// (the studio and the content machine lead where the program last started).
+    Q_INVOKABLE void leaveScreen();
     /// Opens an address in place of the current one in the history.
     Q_INVOKABLE void replace(const QString& address);
     /// The window title a screen sets (the script editor).

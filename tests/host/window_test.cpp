@@ -285,6 +285,67 @@ private slots:
         QCOMPARE(file.readAll(), junk);
     }
 
+    void comingSoonPagesSayWhatIsComingAndLeadBack_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("studio") << "/studio"
+                                << "Studio";
+        QTest::newRow("take") << "/studio/new/t1"
+                              << "Studio";
+        QTest::newRow("machine") << "/machine"
+                                 << "Content Machine";
+        QTest::newRow("packs") << "/machine/packs"
+                               << "AI voices & podcasts";
+        QTest::newRow("live") << "/app/live"
+                              << "Live control";
+        QTest::newRow("pair") << "/prompter/pair"
+                              << "Pair with your desk";
+        QTest::newRow("handoff") << "/handoff"
+                                 << "Sign in on this device";
+    }
+
+    void comingSoonPagesSayWhatIsComingAndLeadBack()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, heading);
+        QQuickWindow* window = open(QStringLiteral("/app"));
+        WindowContext* ctx = context(window);
+        ctx->navigate(address);
+        QTRY_VERIFY(texts(window).contains(heading));
+        QVERIFY(texts(window).contains(QStringLiteral("COMING SOON")));
+        QVERIFY(texts(window).contains(QStringLiteral("← Back")));
+        QVERIFY(!ctx->comingSoonText().isEmpty());
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_COMPARE(ctx->path(), QStringLiteral("/app"));
+    }
+
+    void theStudioLeadsBackToTheModeLastUsedWhenThereIsNoHistory()
+    {
+        QVERIFY(m_rig.file->write("tellwave.lastMode", R"("prompter")"));
+        QQuickWindow* window = open(QStringLiteral("/studio"));
+        WindowContext* ctx = context(window);
+        ctx->leaveScreen();
+        QCOMPARE(ctx->path(), QStringLiteral("/prompter"));
+        // On a computer the prompter's home offers the desk.
+        QTRY_VERIFY(texts(window).contains(QStringLiteral("‹ Desk")));
+    }
+
+    void altArrowsAndTheMouseButtonsFollowTheHistory()
+    {
+        QQuickWindow* window = open(QStringLiteral("/app"));
+        WindowContext* ctx = context(window);
+        ctx->navigate(QStringLiteral("/studio"));
+        QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
+        QCOMPARE(ctx->path(), QStringLiteral("/app"));
+        QTest::keyClick(window, Qt::Key_Right, Qt::AltModifier);
+        QCOMPARE(ctx->path(), QStringLiteral("/studio"));
+        QTest::mousePress(window, Qt::BackButton, {}, QPoint(400, 400));
+        QCOMPARE(ctx->path(), QStringLiteral("/app"));
+        QTest::mousePress(window, Qt::ForwardButton, {}, QPoint(400, 400));
+        QCOMPARE(ctx->path(), QStringLiteral("/studio"));
+    }
+
     void externalLinksGoToTheSystemHandler()
     {
         QQuickWindow* window = open(QStringLiteral("/app"));

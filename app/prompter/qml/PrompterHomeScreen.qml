@@ -30,6 +30,8 @@ Item {
             Row {
                 anchors.verticalCenter: parent.verticalCenter; spacing: 14
                 visible: !(screen.phone && screen.home.offline)
+                // On a computer the desk is one click away: this window may have been the last one used.
+                PrompterLink { visible: screen.ctx !== null && !screen.ctx.nativeMobile; text: "‹ Desk"; to: "/app"; onNavigate: address => screen.navigate(address) }
                 PrompterLink { text: "+ New"; to: "/prompter/new"; onNavigate: address => screen.navigate(address) }
                 PrompterLink { text: "Studio"; to: "/studio"; onNavigate: address => screen.navigate(address) }
                 PrompterLink { text: "Settings"; to: "/prompter/settings"; onNavigate: address => screen.navigate(address) }

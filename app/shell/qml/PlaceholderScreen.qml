@@ -1,7 +1,7 @@
 import QtQuick
 import Tellwave.Shell
 
-// Stands in for a screen that a later release draws: its document title and where it is.
+// A screen that a later release draws: what it will be, and the way back.
 Item {
     id: screen
 
@@ -9,31 +9,50 @@ Item {
 
     Column {
         anchors.centerIn: parent
-        spacing: 12
+        width: Math.min(parent.width - 64, 560)
+        spacing: 14
 
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: screen.ctx ? screen.ctx.title : ""
+            text: "COMING SOON"
+            font.family: screen.ctx ? screen.ctx.theme.monoFamily : ""
+            font.pixelSize: 12
+            font.letterSpacing: 1.5
+            color: screen.ctx ? screen.ctx.theme.muted : "grey"
+        }
+
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            text: screen.ctx ? (screen.ctx.comingSoonHeading || screen.ctx.screenName) : ""
             font.family: screen.ctx ? screen.ctx.theme.displayFamily : ""
-            font.pixelSize: 44
+            font.pixelSize: 40
             font.weight: Font.Bold
             color: screen.ctx ? screen.ctx.theme.text : "black"
         }
 
         Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: screen.ctx ? screen.ctx.screenName : ""
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            text: screen.ctx ? screen.ctx.comingSoonText : ""
             font.family: screen.ctx ? screen.ctx.theme.bodyFamily : ""
-            font.pixelSize: 18
+            font.pixelSize: 17
+            lineHeight: 1.3
             color: screen.ctx ? screen.ctx.theme.muted : "grey"
         }
 
-        Text {
+        Item {
+            width: 1
+            height: 10
+        }
+
+        TwButton {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: screen.ctx ? screen.ctx.address : ""
-            font.family: screen.ctx ? screen.ctx.theme.monoFamily : ""
-            font.pixelSize: 13
-            color: screen.ctx ? screen.ctx.theme.muted : "grey"
+            ctx: screen.ctx
+            text: "← Back"
+            onClicked: screen.ctx.leaveScreen()
         }
     }
 }

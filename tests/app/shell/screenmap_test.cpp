@@ -121,6 +121,27 @@ TEST(Router, StartAndUnknownAddressesNeverStayInTheHistory)
     EXPECT_FALSE(router.back()) << "there is no `/` to go back to";
 }
 
+TEST(Router, ForwardReturnsWhereBackLeftUntilANewAddressIsOpened)
+{
+    Router router([] { return StartContext{}; });
+    router.replace("/app");
+    router.navigate("/app/script/a");
+    router.navigate("/app/live");
+    EXPECT_FALSE(router.forward()) << "nothing ahead yet";
+    ASSERT_TRUE(router.back());
+    ASSERT_TRUE(router.back());
+    ASSERT_TRUE(router.forward());
+    EXPECT_EQ(router.currentAddress(), "/app/script/a");
+    ASSERT_TRUE(router.forward());
+    EXPECT_EQ(router.currentAddress(), "/app/live");
+    EXPECT_FALSE(router.forward());
+
+    ASSERT_TRUE(router.back());
+    router.navigate("/prompter");
+    EXPECT_FALSE(router.forward()) << "a new address drops what was ahead";
+    EXPECT_EQ(router.depth(), 3u);
+}
+
 TEST(DocumentTitle, EachShellSetsItsOwn)
 {
     EXPECT_EQ(documentTitle(Shell::Desk), "Tellwave");
