@@ -42,7 +42,7 @@ struct ServiceContext {
     // Six digits can be guessed: claims are limited per address and in all, so that guessing
     // a live code takes far longer than a code lives (numbers in the README).
     RateLimiter pairClaimsPerAddress{10, 6000};
-    RateLimiter pairClaimsOverall{200, 200};
+    RateLimiter pairClaimsOverall{60, 1000};
     RateLimiter reportsPerAddress{20, 30000};
     RateLimiter codeMailsPerEmail{3, 60000};
     RateLimiter codeMailsPerAddress{20, 30000};

@@ -1,5 +1,6 @@
 #include "http/httpserver.h"
 
+#include "http/internal/beastrequest.h"
 #include "http/responses.h"
 #include "http/router.h"
 #include "http/workerpool.h"
@@ -247,20 +248,12 @@ private:
         const unsigned version = request.version();
 
         ApiRequest api;
-        api.method = std::string(request.method_string());
-        api.remoteAddress = m_remote;
-        api.secure = isTls<Stream>;
-        if (!parseTarget(request.target(), api.path, api.query)) {
+        if (!toApiRequest(request, api)) {
             send(errorResponse(400, "Malformed request"), false, version, false);
             return;
         }
-        for (const auto& field : request) {
-            std::string name(field.name_string());
-            for (char& c : name) {
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            }
-            api.headers[std::move(name)] = std::string(field.value());
-        }
+        api.remoteAddress = m_remote;
+        api.secure = isTls<Stream>;
         if (websocket::is_upgrade(request)) {
             upgrade(std::move(request), std::move(api));
             return;
@@ -276,7 +269,6 @@ private:
             send(std::move(preflight), keepAlive, version, false, api.header("origin"));
             return;
         }
-        api.body = std::move(request.body());
         m_shared.workers.post([self = this->shared_from_this(), api = std::move(api), keepAlive,
                                version, head]() mutable {
             ApiResponse response = self->m_shared.router.dispatch(api);
