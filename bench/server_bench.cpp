@@ -213,6 +213,60 @@ void relayOneToThree(benchmark::State& state)
 }
 BENCHMARK(relayOneToThree)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The same path at a steady 10,000 frames a second, well below saturation: the delivery
+// latency a device sees, without the queueing a flat-out sender causes.
+void relayLatencyAtSteadyRate(benchmark::State& state)
+{
+    const std::string token = account("relay-latency@example.com");
+    constexpr int frames = 20000;
+    constexpr auto interval = std::chrono::microseconds(100);
+    net::io_context ioc;
+    auto sender = relay(ioc, token, "sender");
+    std::vector<std::unique_ptr<websocket::stream<tcp::socket>>> receivers;
+    for (int i = 0; i < 3; ++i) {
+        receivers.push_back(relay(ioc, token, "receiver-" + std::to_string(i)));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (auto _ : state) {
+        std::vector<double> latencies[3];
+        std::vector<std::thread> readers;
+        for (int r = 0; r < 3; ++r) {
+            readers.emplace_back([&, r] {
+                beast::flat_buffer buffer;
+                for (int i = 0; i < frames; ++i) {
+                    receivers[r]->read(buffer);
+                    const auto now = Clock::now().time_since_epoch().count();
+                    const auto data = beast::buffers_to_string(buffer.data());
+                    latencies[r].push_back(
+                        static_cast<double>(now - std::stoll(data.substr(0, 20))) / 1e6);
+                    buffer.consume(buffer.size());
+                }
+            });
+        }
+        const auto start = Clock::now();
+        std::string frame(1024, 'x');
+        sender->text(true);
+        for (int i = 0; i < frames; ++i) {
+            std::this_thread::sleep_until(start + i * interval);
+            const std::string stamp = std::to_string(Clock::now().time_since_epoch().count());
+            std::copy(stamp.begin(), stamp.end(), frame.begin());
+            std::fill(frame.begin() + static_cast<long>(stamp.size()), frame.begin() + 20, ' ');
+            sender->write(net::buffer(frame));
+        }
+        for (auto& reader : readers) {
+            reader.join();
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        std::vector<double> all;
+        for (auto& list : latencies) {
+            all.insert(all.end(), list.begin(), list.end());
+        }
+        state.counters["p50_ms"] = percentile(all, 0.50);
+        state.counters["p99_ms"] = percentile(all, 0.99);
+    }
+}
+BENCHMARK(relayLatencyAtSteadyRate)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // Many signed-in devices that sit idle: the server's resident memory with them open.
 void idleRelayConnections(benchmark::State& state)
 {

@@ -90,6 +90,13 @@ std::string codeMailText(const std::string& code, bool reset)
            "It works for 10 minutes. If you didn't ask for it, you can ignore this email.\n";
 }
 
+void limitPasswordTries(ServiceContext& context, const ApiRequest& request)
+{
+    if (!context.passwordTriesPerAddress.allow(addressKey(request.remoteAddress), nowMs())) {
+        throw ApiError(429, "Too many sign-in tries. Please wait a minute and try again.");
+    }
+}
+
 ApiResponse success()
 {
     return jsonResponse({{"success", true}});
@@ -101,6 +108,7 @@ void addAccountRoutes(Router& router, ServiceContext& context)
 {
     router.add("POST", "/api/auth/sign-up/email",
                [&](const ApiRequest& request, const PathParams&) {
+                   limitPasswordTries(context, request);
                    const JsonFields fields(request.body);
                    const std::string email = normalisedEmail(fields);
                    const std::string password = checkedPassword(fields, true);
@@ -118,6 +126,7 @@ void addAccountRoutes(Router& router, ServiceContext& context)
 
     router.add("POST", "/api/auth/sign-in/email",
                [&](const ApiRequest& request, const PathParams&) {
+                   limitPasswordTries(context, request);
                    const JsonFields fields(request.body);
                    const std::string email = normalisedEmail(fields);
                    const std::string password = checkedPassword(fields, false);

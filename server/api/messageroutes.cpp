@@ -45,6 +45,10 @@ void addMessageRoutes(Router& router, ServiceContext& context)
     });
 
     router.add("POST", "/api/feedback", [&](const ApiRequest& request, const PathParams&) {
+        if (!context.feedbackPerAddress.allow(addressKey(request.remoteAddress), nowMs())) {
+            return errorResponse(429,
+                                 "You’ve sent a lot of feedback just now. Please wait a minute.");
+        }
         const JsonFields fields(request.body);
         Feedback feedback;
         feedback.message = fields.requiredText("message", maxFeedbackChars);

@@ -13,6 +13,9 @@ void addPairingRoutes(Router& router, ServiceContext& context)
 {
     router.add("POST", "/api/pair/code", [&](const ApiRequest& request, const PathParams&) {
         const Account account = requireAccount(context, request);
+        if (!context.pairCodesPerAccount.allow(account.id, nowMs())) {
+            throw ApiError(429, "Too many pairing codes. Please wait a minute.");
+        }
         const JsonFields desk = JsonFields(request.body).object("desk");
         const std::string deskId = desk.requiredText("id", 200);
         const std::string deskName = desk.optionalText("name", 200);

@@ -44,6 +44,11 @@ struct ServiceContext {
     RateLimiter pairClaimsPerAddress{10, 6000};
     RateLimiter pairClaimsOverall{60, 1000};
     RateLimiter reportsPerAddress{20, 30000};
+    RateLimiter feedbackPerAddress{10, 60000};
+    // Password guesses, and the hashing they cost us: 60 at once, then one a second.
+    RateLimiter passwordTriesPerAddress{60, 1000};
+    // Each pairing code holds one of a million numbers for 10 minutes: no one may hoard them.
+    RateLimiter pairCodesPerAccount{20, 10000};
     RateLimiter codeMailsPerEmail{3, 60000};
     RateLimiter codeMailsPerAddress{20, 30000};
 };

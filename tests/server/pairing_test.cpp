@@ -57,13 +57,35 @@ TEST_F(Pairing, RefusesExpiredMalformedAndUnsignedRequests)
               "Missing field: desk");
 }
 
-TEST_F(Pairing, LiveCodesAreUnique)
+TEST_F(Pairing, NewCodesAvoidLiveOnesAndReuseExpiredOnes)
 {
+    // Half the code space live, the other half expired: every new code must come from the
+    // expired half, replacing what was there.
+    server.execSql(
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999999) "
+        "INSERT INTO pair_codes SELECT printf('%06d', i), (SELECT id FROM accounts), "
+        "'other-desk', 'Other', CASE WHEN i < 500000 THEN 9000000000000 ELSE 1 END FROM n");
     std::set<std::string> codes;
-    for (int i = 0; i < 50; ++i) {
-        codes.insert(makeCode().json["code"].get<std::string>());
+    for (int i = 0; i < 10; ++i) {
+        const auto reply = makeCode();
+        ASSERT_EQ(reply.status, 200) << reply.body;
+        const std::string code = reply.json["code"];
+        EXPECT_GE(code, "500000");
+        codes.insert(code);
+        const auto claimed = claim(code);
+        EXPECT_EQ(claimed.json["desk"]["id"], "desk-1");
     }
-    EXPECT_EQ(codes.size(), 50u);
+    EXPECT_EQ(codes.size(), 10u);
+}
+
+TEST_F(Pairing, CodesPerAccountAreLimited)
+{
+    int made = 0;
+    for (int i = 0; i < 30 && makeCode().status == 200; ++i) {
+        ++made;
+    }
+    EXPECT_EQ(made, 20);
+    EXPECT_EQ(makeCode().status, 429);
 }
 
 TEST_F(Pairing, GuessingIsCutOffPerAddress)
