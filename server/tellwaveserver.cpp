@@ -108,6 +108,10 @@ Result<std::uint16_t> TellwaveServer::start()
         o.updatesDir,
         {},
     });
+    parts->context->revokeRelay = [hub = &parts->hub](const std::string& accountId,
+                                                      const std::string& tokenHash) {
+        hub->revoke(accountId, tokenHash);
+    };
     addServiceRoutes(parts->router, *parts->context);
 
     if (!o.databaseUrl.empty()) {

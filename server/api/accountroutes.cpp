@@ -204,6 +204,9 @@ void addAccountRoutes(Router& router, ServiceContext& context)
                        throw ApiError(400, invalidOtp);
                    }
                    context.accounts.resetPassword(account->id, context.hasher.hash(password));
+                   if (context.revokeRelay) {
+                       context.revokeRelay(account->id, std::string());
+                   }
                    return success();
                });
 
@@ -242,9 +245,16 @@ void addAccountRoutes(Router& router, ServiceContext& context)
 
     router.add("POST", "/api/auth/sign-out", [&](const ApiRequest& request, const PathParams&) {
         const std::string auth = request.header("authorization");
-        if (auth.rfind("Bearer ", 0) != 0 || !context.accounts.revokeToken(auth.substr(7))) {
+        const std::string token = auth.rfind("Bearer ", 0) == 0 ? auth.substr(7) : std::string();
+        const auto accountId = token.empty() ? std::nullopt : context.accounts.revokeToken(token);
+        if (!accountId) {
             throw ApiError(401, "Unauthorized");
         }
+        // An open relay connection must not outlive the sign-in it was opened with.
+        if (context.revokeRelay) {
+            context.revokeRelay(*accountId, sha256Hex(token));
+        }
+
         return success();
     });
 }

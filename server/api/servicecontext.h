@@ -10,6 +10,7 @@
 #include "util/ratelimiter.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace tellwave::server {
@@ -49,6 +50,9 @@ struct ServiceContext {
     RateLimiter passwordTriesPerAddress{60, 1000};
     // Each pairing code holds one of a million numbers for 10 minutes: no one may hoard them.
     RateLimiter pairCodesPerAccount{20, 10000};
+
+    // Closes relay connections opened with revoked tokens (an empty hash: all of the account's).
+    std::function<void(const std::string& accountId, const std::string& tokenHash)> revokeRelay{};
     RateLimiter codeMailsPerEmail{3, 60000};
     RateLimiter codeMailsPerAddress{20, 30000};
 };

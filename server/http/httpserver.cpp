@@ -1,5 +1,6 @@
 #include "http/httpserver.h"
 
+#include "auth/secrets.h"
 #include "http/internal/beastrequest.h"
 #include "http/responses.h"
 #include "http/router.h"
@@ -47,11 +48,19 @@ template <class Stream> constexpr bool isTls = std::is_same_v<Stream, TlsStream>
 template <class Stream>
 class RelaySession : public IRelayPeer, public std::enable_shared_from_this<RelaySession<Stream>> {
 public:
-    RelaySession(Stream&& stream, Shared& shared, std::string accountId)
+    RelaySession(Stream&& stream, Shared& shared, std::string accountId, std::string tokenHash)
         : m_ws(std::move(stream))
         , m_shared(shared)
         , m_accountId(std::move(accountId))
+        , m_tokenHash(std::move(tokenHash))
     {}
+
+    [[nodiscard]] const std::string& tokenHash() const override { return m_tokenHash; }
+
+    void disconnect() override
+    {
+        net::post(m_ws.get_executor(), [self = this->shared_from_this()] { self->closeSocket(); });
+    }
 
     void run(http::request<http::string_body> request)
     {
@@ -123,16 +132,21 @@ private:
             // Too slow to keep up: closing it costs that device a reconnect, keeping it would
             // cost the server unbounded memory. Closing the socket also ends a write stuck on a
             // full connection, which a WebSocket close would wait behind.
-            finish();
-            beast::error_code ignored;
-            beast::get_lowest_layer(m_ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
-            beast::get_lowest_layer(m_ws).socket().close(ignored);
+            closeSocket();
             return;
         }
         m_queue.push_back(frame);
         if (!m_writing) {
             doWrite();
         }
+    }
+
+    void closeSocket()
+    {
+        finish();
+        beast::error_code ignored;
+        beast::get_lowest_layer(m_ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
+        beast::get_lowest_layer(m_ws).socket().close(ignored);
     }
 
     void doWrite()
@@ -174,6 +188,7 @@ private:
     websocket::stream<Stream> m_ws;
     Shared& m_shared;
     std::string m_accountId;
+    std::string m_tokenHash;
     beast::flat_buffer m_buffer;
     std::deque<RelayFrame> m_queue;
     std::size_t m_queuedBytes = 0;
@@ -300,14 +315,14 @@ private:
                 std::cerr << "tellwave-server: relay sign-in check failed: " << error.what()
                           << '\n';
             }
-            net::post(self->m_stream.get_executor(), [self, account = std::move(account),
+            net::post(self->m_stream.get_executor(), [self, account = std::move(account), token,
                                                       request = std::move(request)]() mutable {
                 if (!account) {
                     self->send(errorResponse(401, "Unauthorized"), false, request.version(), false);
                     return;
                 }
                 std::make_shared<RelaySession<Stream>>(std::move(self->m_stream), self->m_shared,
-                                                       *account)
+                                                       *account, sha256Hex(token))
                     ->run(std::move(request));
             });
         });

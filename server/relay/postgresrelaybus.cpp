@@ -149,6 +149,21 @@ void PostgresRelayBus::publish(const std::string& accountId, const RelayFrame& f
     m_wake.notify_one();
 }
 
+void PostgresRelayBus::publishRevocation(const std::string& accountId, const std::string& tokenHash)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopping) {
+            return;
+        }
+        m_queue.push_back({accountId,
+                           std::make_shared<const std::string>(tokenHash.empty() ? "*" : tokenHash),
+                           true});
+        m_queuedBytes += m_queue.back().frame->size();
+    }
+    m_wake.notify_one();
+}
+
 void PostgresRelayBus::publishLoop()
 {
     auto* conn = static_cast<PGconn*>(m_publishConn);
@@ -180,7 +195,11 @@ void PostgresRelayBus::publishLoop()
         const std::string head = m_instanceId + ' ' + item.accountId + ' ';
         const bool hasNul = frame.find('\0') != std::string::npos;
         bool sent = false;
-        if (frame.size() <= inlineLimit && !hasNul) {
+        if (item.revocation) {
+            const std::string payload = head + "x " + frame;
+            const std::string name = channel;
+            sent = run(conn, "SELECT pg_notify($1, $2)", {&name, &payload});
+        } else if (frame.size() <= inlineLimit && !hasNul) {
             const std::string payload = head + "i " + frame;
             const std::string name = channel;
             sent = run(conn, "SELECT pg_notify($1, $2)", {&name, &payload});
@@ -243,6 +262,10 @@ void PostgresRelayBus::listenLoop()
             const std::string account = payload.substr(a + 1, b - a - 1);
             const std::string kind = payload.substr(b + 1, c - b - 1);
             std::string rest = payload.substr(c + 1);
+            if (kind == "x") {
+                m_hub.disconnect(account, rest == "*" ? std::string() : rest);
+                continue;
+            }
             if (kind == "i") {
                 m_hub.deliverLocal(account, std::make_shared<const std::string>(std::move(rest)));
                 continue;

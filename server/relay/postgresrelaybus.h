@@ -27,11 +27,13 @@ public:
     void stop();
 
     void publish(const std::string& accountId, const RelayFrame& frame) override;
+    void publishRevocation(const std::string& accountId, const std::string& tokenHash) override;
 
 private:
     struct Outgoing {
         std::string accountId;
         RelayFrame frame;
+        bool revocation = false; // frame holds the token hash, or "*" for every token
     };
     void publishLoop();
     void listenLoop();

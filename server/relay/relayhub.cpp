@@ -53,6 +53,28 @@ void RelayHub::deliverLocal(const std::string& accountId, const RelayFrame& fram
     fanOut(accountId, nullptr, frame);
 }
 
+void RelayHub::revoke(const std::string& accountId, const std::string& tokenHash)
+{
+    disconnect(accountId, tokenHash);
+    if (m_bus) {
+        m_bus->publishRevocation(accountId, tokenHash);
+    }
+}
+
+void RelayHub::disconnect(const std::string& accountId, const std::string& tokenHash)
+{
+    std::shared_lock lock(m_mutex);
+    auto found = m_peers.find(accountId);
+    if (found == m_peers.end()) {
+        return;
+    }
+    for (const auto& peer : found->second) {
+        if (tokenHash.empty() || peer->tokenHash() == tokenHash) {
+            peer->disconnect();
+        }
+    }
+}
+
 std::size_t RelayHub::connectionCount() const
 {
     std::shared_lock lock(m_mutex);

@@ -23,6 +23,12 @@ public:
     /// A frame from another instance: to every connection of the account here.
     void deliverLocal(const std::string& accountId, const RelayFrame& frame);
 
+    /// Closes the connections opened with a token that is no longer valid (empty tokenHash: all
+    /// of the account's), here and on the other instances.
+    void revoke(const std::string& accountId, const std::string& tokenHash);
+    /// The same, here only (a revocation from another instance).
+    void disconnect(const std::string& accountId, const std::string& tokenHash);
+
     /// Set once before the server starts.
     void setBus(IRelayBus* bus) { m_bus = bus; }
 

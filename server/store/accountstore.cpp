@@ -108,12 +108,15 @@ std::optional<Account> AccountStore::accountForToken(const std::string& token)
     return found;
 }
 
-bool AccountStore::revokeToken(const std::string& token)
+std::optional<std::string> AccountStore::revokeToken(const std::string& token)
 {
-    bool revoked = false;
+    std::optional<std::string> revoked;
     m_db.transaction([&](ISqlConnection& c) {
-        revoked = !c.query("DELETE FROM tokens WHERE hash = $1 RETURNING hash", {sha256Hex(token)})
-                       .empty();
+        const auto rows =
+            c.query("DELETE FROM tokens WHERE hash = $1 RETURNING account_id", {sha256Hex(token)});
+        if (!rows.empty()) {
+            revoked = rows.front().text(0);
+        }
     });
     return revoked;
 }

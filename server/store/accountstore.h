@@ -29,8 +29,8 @@ public:
     /// A new token for the account; the plain text exists only in the answer.
     [[nodiscard]] std::string issueToken(const std::string& accountId);
     [[nodiscard]] std::optional<Account> accountForToken(const std::string& token);
-    /// False when the token was not live.
-    bool revokeToken(const std::string& token);
+    /// The account whose token it was; none when it was not live.
+    std::optional<std::string> revokeToken(const std::string& token);
 
 private:
     IDatabase& m_db;

@@ -132,13 +132,16 @@ TEST_F(TwoInstances, FramesTooLargeForANotificationGoThroughTheTable)
     EXPECT_EQ(tablet.read(), small);
 }
 
-TEST_F(TwoInstances, ATokenFromOneInstanceWorksOnTheOther)
+TEST_F(TwoInstances, ATokenWorksOnEveryInstanceAndItsSignOutReachesThemAll)
 {
     const std::string token = ApiClient(first->port()).signUp("pg-token@example.com");
+    RelayClient relay(first->port(), token, "desk");
     ApiClient other(second->port());
     EXPECT_EQ(other.get("/api/sync/pull", token).status, 200);
     EXPECT_EQ(other.post("/api/auth/sign-out", nlohmann::json::object(), token).status, 200);
     EXPECT_EQ(ApiClient(first->port()).get("/api/sync/pull", token).status, 401);
+    // Signing out on one instance closes the relay opened on the other.
+    EXPECT_TRUE(relay.closedByServer(10s));
 }
 
 } // namespace

@@ -36,6 +36,32 @@ TEST_F(Relay, RefusesMissingOrBadTokens)
     EXPECT_EQ(RelayClient::tryConnect(server.port(), token, "desk"), 401);
 }
 
+TEST_F(Relay, SignOutClosesThatSignInsConnectionsAndAResetClosesThemAll)
+{
+    const std::string phoneToken = api.signUp("revoke@example.com");
+    const std::string deskToken = api.signUp("revoke@example.com");
+    const std::string otherAccount = api.signUp("bystander@example.com");
+    RelayClient phone(server.port(), phoneToken, "phone");
+    RelayClient desk(server.port(), deskToken, "desk");
+    RelayClient bystander(server.port(), otherAccount, "bystander");
+    ASSERT_EQ(api.post("/api/auth/sign-out", nlohmann::json::object(), phoneToken).status, 200);
+    EXPECT_TRUE(phone.closedByServer(5s));
+    EXPECT_EQ(server.server().relayConnections(), 2u);
+
+    ASSERT_EQ(api.post("/api/auth/email-otp/send-verification-otp",
+                       {{"email", "revoke@example.com"}, {"type", "forget-password"}})
+                  .status,
+              200);
+    ASSERT_EQ(api.post("/api/auth/email-otp/reset-password",
+                       {{"email", "revoke@example.com"},
+                        {"otp", server.lastCodeFor("revoke@example.com")},
+                        {"password", "a new password"}})
+                  .status,
+              200);
+    EXPECT_TRUE(desk.closedByServer(5s));
+    EXPECT_EQ(server.server().relayConnections(), 1u); // the other account's stays
+}
+
 TEST_F(Relay, CarriesAFrameOfThirtyTwoMebibytes)
 {
     const std::string token = api.signUp("big@example.com");
