@@ -9,7 +9,7 @@ CTEST_JOBS ?= $(shell nproc)
 
 CONFIGURE = cmake -S . -G $(GENERATOR) -DTELLWAVE_WERROR=ON $(CMAKE_ARGS)
 
-.PHONY: all build deps test test-unit lint-qml test-asan bench fuzz run snapshots format tidy clean
+.PHONY: all build deps test test-unit lint-qml test-asan bench fuzz run server snapshots format tidy clean
 
 all: build
 
@@ -65,6 +65,13 @@ run: build
 	elif [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then $(BUILD)/bin/tellwave $(RUN_ARGS); \
 	else echo "make run: no display, starting the window under Xvfb"; \
 	    xvfb-run -a -s "-screen 0 1920x1080x24" $(BUILD)/bin/tellwave $(RUN_ARGS); fi
+
+# The account service on 127.0.0.1:8787 with SQLite in the user's data folder; SERVER_ARGS adds
+# options (tellwave-server --help lists them).
+SERVER_ARGS ?=
+server: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) --target tellwave-server
+	$(BUILD)/bin/tellwave-server $(SERVER_ARGS)
 
 # Pictures of the desk, the prompter and the error screen in $(BUILD)/snapshots (also made by `make test`).
 snapshots: build
