@@ -10,6 +10,7 @@
 #include "scripts/scriptsmodule.h"
 #include "shell/screenmap.h"
 #include "shell/windowcontext.h"
+#include "system/inputfile.h"
 #include "system/systemclock.h"
 #include "text/readtime.h"
 #include "util/format.h"
@@ -20,6 +21,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QMimeDatabase>
+#include <QStandardPaths>
 
 namespace tellwave {
 
@@ -322,7 +324,8 @@ void DeskLibraryModel::setView(View view)
 {
     // QML can pass any number for an enum.
     if (m_library && (view == View::Grid || view == View::List)) {
-        m_library->store().writeStored(scriptskeys::kDeskView, view == View::List ? "list" : "grid");
+        m_library->store().writeStored(scriptskeys::kDeskView,
+                                       view == View::List ? "list" : "grid");
     }
 }
 
@@ -378,21 +381,41 @@ void DeskLibraryModel::importUrls(const QList<QUrl>& urls)
 {
     std::vector<ImportSource> files;
     const QMimeDatabase mimes;
+    // The file chooser opens where the user last took files from.
+    if (m_library && !urls.isEmpty() && urls.front().isLocalFile()) {
+        const QString folder = QFileInfo(urls.front().toLocalFile()).absolutePath();
+        m_library->store().writeStored(scriptskeys::kImportFolder, folder.toStdString());
+        emit importFolderChanged();
+    }
     for (const QUrl& url : urls) {
         const QString path = url.isLocalFile() ? url.toLocalFile() : url.toString();
         const QFileInfo info(path);
         ImportSource source;
         source.name = info.fileName();
         source.mediaType = mimes.mimeTypeForFile(info, QMimeDatabase::MatchExtension).name();
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            source.content = file.readAll();
+        // Refused before anything is read: a folder, a pipe or a device could block or never
+        // end, and a file larger than any script would only fill the memory.
+        const Result<std::string> bytes = readInputFile(path.toStdString());
+        if (bytes) {
+            source.content = QByteArray::fromStdString(bytes.value());
         } else {
             source.unreadable = true;
+            source.problem = qs(bytes.error());
         }
         files.push_back(std::move(source));
     }
     importFiles(files);
+}
+
+QUrl DeskLibraryModel::importFolder() const
+{
+    if (m_library) {
+        const LocalStore::Json stored = m_library->store().readStored(scriptskeys::kImportFolder);
+        if (stored.is_string() && QFileInfo(qs(stored.get<std::string>())).isDir()) {
+            return QUrl::fromLocalFile(qs(stored.get<std::string>()));
+        }
+    }
+    return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 }
 
 void DeskLibraryModel::importFiles(const std::vector<ImportSource>& files)
@@ -404,7 +427,9 @@ void DeskLibraryModel::importFiles(const std::vector<ImportSource>& files)
     QString lastId;
     for (const ImportSource& file : files) {
         if (file.unreadable) {
-            setImportError(QStringLiteral("Couldn’t read %1.").arg(file.name));
+            setImportError(file.problem.isEmpty()
+                               ? QStringLiteral("Couldn’t read %1.").arg(file.name)
+                               : file.problem);
             continue;
         }
         const auto bytes = std::as_bytes(

@@ -39,6 +39,8 @@ class DeskLibraryModel : public QAbstractListModel {
     Q_PROPERTY(int visibleCount READ visibleCount NOTIFY filterChanged)
     Q_PROPERTY(View view READ view NOTIFY viewChanged)
     Q_PROPERTY(QString importError READ importError NOTIFY importErrorChanged)
+    /// Where the file chooser opens: the folder files were last imported from, else Documents.
+    Q_PROPERTY(QUrl importFolder READ importFolder NOTIFY importFolderChanged)
     Q_PROPERTY(QString sampleTitle READ sampleTitle CONSTANT)
     Q_PROPERTY(QString sampleSummary READ sampleSummary CONSTANT)
     Q_PROPERTY(QString sampleReadTime READ sampleReadTime CONSTANT)
@@ -70,6 +72,8 @@ public:
         QByteArray content;
         /// The file could not be read; it fails in its turn.
         bool unreadable = false;
+        /// Why, in the user's words, when it is known (a folder, a pipe, too large).
+        QString problem;
     };
 
     explicit DeskLibraryModel(QObject* parent = nullptr);
@@ -119,6 +123,7 @@ public:
 
     /// Imports local files (chosen or dropped) in order.
     Q_INVOKABLE void importUrls(const QList<QUrl>& urls);
+    [[nodiscard]] QUrl importFolder() const;
     void importFiles(const std::vector<ImportSource>& files);
     /// The paste dialogs' "Import script": false (and nothing made) for a blank text.
     Q_INVOKABLE bool importPaste(const QString& title, const QString& text);
@@ -143,6 +148,7 @@ signals:
     void libraryChanged();
     void filterChanged();
     void viewChanged();
+    void importFolderChanged();
     void importErrorChanged();
     /// The screen should go to this address (the editor of a new or imported script).
     void openRequested(const QString& address);

@@ -12,6 +12,8 @@
 #include "util/format.h"
 
 #include <QQuickTextDocument>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <string_view>
@@ -209,6 +211,23 @@ QVariantMap ScriptEditorModel::bracketEdit(const QString& typed, int selStart, i
             {QStringLiteral("text"),
              QString::fromUtf16(edit->text.data(), static_cast<qsizetype>(edit->text.size()))},
             {QStringLiteral("caret"), static_cast<int>(edit->caret)}};
+}
+
+void ScriptEditorModel::replaceText(QQuickTextDocument* document, int start, int end,
+                                    const QString& text)
+{
+    if (!document || !document->textDocument()) {
+        return;
+    }
+    QTextCursor cursor(document->textDocument());
+    const int last = document->textDocument()->characterCount() - 1;
+    cursor.setPosition(std::clamp(start, 0, last));
+    cursor.setPosition(std::clamp(end, 0, last), QTextCursor::KeepAnchor);
+    // One block, so that one undo takes the whole edit back (a removal and an insertion
+    // would be two, and the first would leave a gap where the words were).
+    cursor.beginEditBlock();
+    cursor.insertText(text);
+    cursor.endEditBlock();
 }
 
 int ScriptEditorModel::jumpOffset(int n) const

@@ -92,6 +92,9 @@ public:
     /// What typing `typed` over [selStart, selEnd) should do: {start, end, text, caret}, or an
     /// empty map when the key types as usual.
     Q_INVOKABLE QVariantMap bracketEdit(const QString& typed, int selStart, int selEnd) const;
+    /// Replaces [start, end) of the field's document with `text` as one step of its undo.
+    Q_INVOKABLE void replaceText(QQuickTextDocument* document, int start, int end,
+                                 const QString& text);
     /// Where jump point `n` puts the caret: its paragraph start, or 0 when there is none.
     Q_INVOKABLE int jumpOffset(int n) const;
     Q_INVOKABLE void setWpm(int wpm);

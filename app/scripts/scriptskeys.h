@@ -12,6 +12,8 @@ inline const StoreKey kDeskDeleted{"tellwave.desk.deleted", nlohmann::json::arra
 inline constexpr int kDefaultWpm = 150;
 inline const StoreKey kDeskWpm{"tellwave.desk.wpm", kDefaultWpm};
 inline const StoreKey kDeskView{"tellwave.desk.view", "grid"};
+/// The folder files were last imported from on this computer.
+inline const StoreKey kImportFolder{"tellwave.desk.importFolder", nullptr};
 /// The prompter's own list, which a quick new script joins as it joins the desk's.
 inline const StoreKey kPrompterScripts{"tellwave.tab.scripts", nlohmann::json::array()};
 /// The paired devices, kept by pairing; the library reads it to reach the connected ones.

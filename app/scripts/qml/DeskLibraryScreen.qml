@@ -28,6 +28,7 @@ Item {
         id: fileChooser
 
         fileMode: FileDialog.OpenFiles
+        currentFolder: library.importFolder
         nameFilters: ["Scripts (*.txt *.docx *.md *.text)", "All files (*)"]
         onAccepted: library.importUrls(selectedFiles)
     }

@@ -52,6 +52,10 @@ Item {
                 placeholderText: "Search scripts"
                 rightPadding: 64
                 onTextChanged: libraryView.library.search = text
+                Keys.onEscapePressed: {
+                    text = ""
+                    focus = false
+                }
 
                 Text {
                     anchors.right: parent.right

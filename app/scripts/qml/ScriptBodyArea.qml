@@ -35,13 +35,8 @@ TextArea {
         if (edit.start === undefined) {
             return
         }
-        // An ordinary edit of the field, so that its own undo takes it back.
-        if (edit.end > edit.start) {
-            remove(edit.start, edit.end)
-        }
-        if (edit.text !== "") {
-            insert(edit.start, edit.text)
-        }
+        // An edit of the field's own document, so that one undo takes it back.
+        body.editor.replaceText(textDocument, edit.start, edit.end, edit.text)
         cursorPosition = edit.caret
         event.accepted = true
     }

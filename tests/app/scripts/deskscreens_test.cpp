@@ -110,6 +110,11 @@ private slots:
         QTRY_VERIFY(!texts(window).contains(QStringLiteral("Channel trailer 2026")));
         QVERIFY(texts(window).contains(
             QStringLiteral("Three cheap upgrades that fixed my 3D printer")));
+
+        // Escape clears the search and shows every script again.
+        QTest::keyClick(window, Qt::Key_Escape);
+        QCOMPARE(search->property("text").toString(), QString());
+        QTRY_VERIFY(texts(window).contains(QStringLiteral("Channel trailer 2026")));
     }
 
     void editorSetsTheWindowTitleAndTypesBrackets()
@@ -140,6 +145,25 @@ private slots:
         // The field's own undo takes the inserted pair back.
         QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
         QVERIFY(!body->property("text").toString().endsWith(QStringLiteral("[beat]")));
+    }
+
+    // Wrapping is one edit: one undo gives back the words as they were, never a gap.
+    void undoAfterWrappingASelectionIsOneStepBack()
+    {
+        QQuickWindow* window = nullptr;
+        tellwave::Script script;
+        QQuickItem* body = nullptr;
+        openEditor(window, script, body);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QMetaObject::invokeMethod(body, "select", Q_ARG(int, 4), Q_ARG(int, 13));
+        QTest::keyClick(window, '[');
+        QCOMPARE(body->property("text").toString(), QStringLiteral("say [two words]"));
+        QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(body->property("text").toString(), QStringLiteral("say two words"));
+        QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(body->property("text").toString(), QStringLiteral("say [two words]"));
     }
 
     void closingTheWindowSavesAtOnce()

@@ -6,9 +6,13 @@
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -211,13 +215,18 @@ private slots:
         const std::vector<std::byte> docx = tellwave::testing::docxWithBody(
             paragraphXml({"Heading"}) + paragraphXml({"First."}) + paragraphXml({"Second."}));
         m_library->importFiles({
-            {QStringLiteral("notes.v2.txt"), QString(), QByteArray("Word"), false},
-            {QStringLiteral("old.doc"), QStringLiteral("application/msword"), QByteArray("x"),
-             false},
-            {QStringLiteral("doc.docx"), QString(),
+            {QStringLiteral("notes.v2.txt"), QString(), QByteArray("Word"), false, {}},
+            {QStringLiteral("old.doc"),
+             QStringLiteral("application/msword"),
+             QByteArray("x"),
+             false,
+             {}},
+            {QStringLiteral("doc.docx"),
+             QString(),
              QByteArray(reinterpret_cast<const char*>(docx.data()),
                         static_cast<qsizetype>(docx.size())),
-             false},
+             false,
+             {}},
         });
         const std::vector<Script> scripts = m_f->library->listScripts();
         QCOMPARE(scripts.size(), std::size_t{2});
@@ -231,10 +240,37 @@ private slots:
         QCOMPARE(scripts.back().title, std::string("notes.v2"));
 
         // The next import starts with the error cleared.
-        m_library->importFiles({{QStringLiteral("a.txt"), QString(), QByteArray("A"), false}});
+        m_library->importFiles({{QStringLiteral("a.txt"), QString(), QByteArray("A"), false, {}}});
         QCOMPARE(m_library->importError(), QString());
-        m_library->importFiles({{QStringLiteral("gone.txt"), QString(), QByteArray(), true}});
+        m_library->importFiles({{QStringLiteral("gone.txt"), QString(), QByteArray(), true, {}}});
         QCOMPARE(m_library->importError(), QStringLiteral("Couldn’t read gone.txt."));
+    }
+
+    // Files chosen on disk: only regular files are read, and the chooser opens next time where
+    // they came from (Documents before that).
+    void filesFromDiskAreCheckedAndTheirFolderRemembered()
+    {
+        QCOMPARE(m_library->importFolder(), QUrl::fromLocalFile(QStandardPaths::writableLocation(
+                                                QStandardPaths::DocumentsLocation)));
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.txt")));
+        {
+            QFile file(dir.filePath(QStringLiteral("notes.txt")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("From disk");
+        }
+        QSignalSpy folder(m_library.get(), &DeskLibraryModel::importFolderChanged);
+        m_library->importUrls({QUrl::fromLocalFile(dir.filePath(QStringLiteral("folder.txt")))});
+        QVERIFY2(m_library->importError().endsWith(QStringLiteral("it’s a folder, not a file.")),
+                 qPrintable(m_library->importError()));
+        QVERIFY(m_f->library->listScripts().empty());
+
+        m_library->importUrls({QUrl::fromLocalFile(dir.filePath(QStringLiteral("notes.txt")))});
+        QCOMPARE(m_library->importError(), QString());
+        QCOMPARE(m_f->library->listScripts().front().body, std::string("From disk"));
+        QCOMPARE(m_library->importFolder(), QUrl::fromLocalFile(dir.path()));
+        QCOMPARE(folder.count(), 2);
     }
 
     void pastesBecomeScripts()
