@@ -6,6 +6,8 @@ GENERATOR  ?= Ninja
 CMAKE_ARGS ?=
 FUZZ_SECONDS ?= 60
 CTEST_JOBS ?= $(shell nproc)
+# Seconds a test may take before it counts as failed, so a hung test cannot hold the run.
+CTEST_TIMEOUT ?= 300
 
 CONFIGURE = cmake -S . -G $(GENERATOR) -DTELLWAVE_WERROR=ON $(CMAKE_ARGS)
 
@@ -33,7 +35,7 @@ build: deps $(BUILD)/build.ninja
 test: lint-qml test-unit test-asan
 
 test-unit: build
-	cd $(BUILD) && ctest --output-on-failure -j $(CTEST_JOBS)
+	cd $(BUILD) && ctest --output-on-failure --timeout $(CTEST_TIMEOUT) -j $(CTEST_JOBS)
 
 # qmllint over every QML module; it exits non-zero on any warning, and so fails the tests.
 lint-qml: build
@@ -44,7 +46,7 @@ test-asan: deps $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	    ctest --output-on-failure -j $(CTEST_JOBS) -L unit
+	    ctest --output-on-failure --timeout $(CTEST_TIMEOUT) -j $(CTEST_JOBS) -L unit
 
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done

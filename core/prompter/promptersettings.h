@@ -83,8 +83,9 @@ struct MicVerdict {
 /// The level bar in whole percent of a level from 0 to 1, on a log scale.
 [[nodiscard]] int meterPercent(double level);
 
+// A desktop program has no browser to grant the microphone: the system's settings do.
 inline constexpr std::string_view kMicNotAllowed =
-    "Tellwave isn’t allowed to use the mic. Allow it in your browser or device settings.";
+    "Tellwave isn’t allowed to use the mic. Allow it in your system’s sound or privacy settings.";
 inline constexpr std::string_view kMicDisconnected = "The mic disconnected during the check.";
 
 } // namespace tellwave

@@ -28,6 +28,10 @@ bool isDigest(const std::string& text)
 
 std::string manifestUnavailableMessage(int status)
 {
+    // No answer at all: a code of 0 would read like the origin's own refusal.
+    if (status <= 0) {
+        return "The voice pack couldn’t be reached. Check your connection and try again.";
+    }
     return "Voice pack not available (" + std::to_string(status) + ").";
 }
 

@@ -7,6 +7,7 @@
 #include "http/workerpool.h"
 #include "relay/relayhub.h"
 
+#include <array>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
@@ -374,8 +375,31 @@ private:
         } else {
             beast::error_code ignored;
             m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+            drain();
         }
     }
+
+    // Reads what the client still sends before the socket closes: closing with unread bytes
+    // resets the connection, and the client can lose the answer it was just sent. Bounded in
+    // time and bytes, so a client that never stops cannot hold the session.
+    void drain()
+    {
+        if constexpr (!isTls<Stream>) {
+            beast::get_lowest_layer(m_stream).expires_after(std::chrono::seconds(2));
+            m_stream.async_read_some(
+                net::buffer(m_drainBuffer),
+                [self = this->shared_from_this()](beast::error_code ec, std::size_t n) {
+                    self->m_drained += n;
+                    if (!ec && self->m_drained < kMaxDrainBytes) {
+                        self->drain();
+                    }
+                });
+        }
+    }
+
+    static constexpr std::size_t kMaxDrainBytes = std::size_t{1} << 20;
+    std::array<char, 4096> m_drainBuffer{};
+    std::size_t m_drained = 0;
 
     Stream m_stream;
     Shared& m_shared;

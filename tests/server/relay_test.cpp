@@ -36,6 +36,19 @@ TEST_F(Relay, RefusesMissingOrBadTokens)
     EXPECT_EQ(RelayClient::tryConnect(server.port(), token, "desk"), 401);
 }
 
+// The client sees its close before the server has counted the connection out.
+bool connectionsFallTo(TestServer& server, std::size_t count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (server.server().relayConnections() != count) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
 TEST_F(Relay, SignOutClosesThatSignInsConnectionsAndAResetClosesThemAll)
 {
     const std::string phoneToken = api.signUp("revoke@example.com");
@@ -46,7 +59,7 @@ TEST_F(Relay, SignOutClosesThatSignInsConnectionsAndAResetClosesThemAll)
     RelayClient bystander(server.port(), otherAccount, "bystander");
     ASSERT_EQ(api.post("/api/auth/sign-out", nlohmann::json::object(), phoneToken).status, 200);
     EXPECT_TRUE(phone.closedByServer(5s));
-    EXPECT_EQ(server.server().relayConnections(), 2u);
+    EXPECT_TRUE(connectionsFallTo(server, 2));
 
     ASSERT_EQ(api.post("/api/auth/email-otp/send-verification-otp",
                        {{"email", "revoke@example.com"}, {"type", "forget-password"}})
@@ -59,7 +72,7 @@ TEST_F(Relay, SignOutClosesThatSignInsConnectionsAndAResetClosesThemAll)
                   .status,
               200);
     EXPECT_TRUE(desk.closedByServer(5s));
-    EXPECT_EQ(server.server().relayConnections(), 1u); // the other account's stays
+    EXPECT_TRUE(connectionsFallTo(server, 1)); // the other account's stays
 }
 
 TEST_F(Relay, CarriesAFrameOfThirtyTwoMebibytes)

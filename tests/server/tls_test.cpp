@@ -11,7 +11,9 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace tellwave::server::test {
 namespace {
@@ -78,6 +80,13 @@ TEST_F(Tls, ServesHttpsAndSecureWebSockets)
     connect(tablet.next_layer());
     desk.handshake("127.0.0.1", "/api/link?token=" + token + "&device=desk");
     tablet.handshake("127.0.0.1", "/api/link?token=" + token + "&device=tablet");
+    // The server joins a connection to its account just after answering the handshake: a frame
+    // sent before the tablet has joined would rightly never reach it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (server->server().relayConnections() < 2 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(server->server().relayConnections(), 2u);
     desk.write(net::buffer(std::string("{\"type\":\"ping\"}")));
     beast::flat_buffer frame;
     tablet.read(frame);

@@ -432,6 +432,11 @@ TEST_F(VoicePackStoreTest, UnreachableManifest)
               (VoicePackStatus{VoicePackStatus::Kind::Missing, std::nullopt, 0, 0, {}}));
     EXPECT_EQ(pack.download([](const VoicePackStatus&) {}).error(),
               "Voice pack not available (404).");
+
+    // Nothing listens on the discard port: the origin can't be reached at all.
+    VoicePackStore offline(m_cache, makePackFetcher("http://127.0.0.1:9/"));
+    EXPECT_EQ(offline.download([](const VoicePackStatus&) {}).error(),
+              "The voice pack couldn’t be reached. Check your connection and try again.");
 }
 
 } // namespace

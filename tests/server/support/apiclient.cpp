@@ -80,10 +80,12 @@ std::string ApiClient::raw(const std::string& bytes) const
     tcp::socket socket(ioc);
     socket.connect(tcp::endpoint(net::ip::make_address(m_host), m_port));
     setTimeout(socket, 20);
-    net::write(socket, net::buffer(bytes));
-    socket.shutdown(tcp::socket::shutdown_send);
-    std::string answer;
+    // The server may answer and stop reading before all of a bad request is written: the answer
+    // is what counts, not the rest of the write.
     beast::error_code ec;
+    net::write(socket, net::buffer(bytes), ec);
+    socket.shutdown(tcp::socket::shutdown_send, ec);
+    std::string answer;
     char chunk[4096];
     while (answer.size() < (1u << 20)) {
         const std::size_t n = socket.read_some(net::buffer(chunk), ec);
