@@ -416,11 +416,6 @@ bool WindowContext::eventFilter(QObject* watched, QEvent* event)
         leaveScreen();
         return true;
     }
-    // A page that only says what is coming has nothing else for Escape to do.
-    if (held == Qt::NoModifier && key->key() == Qt::Key_Escape && !comingSoonHeading().isEmpty()) {
-        leaveScreen();
-        return true;
-    }
     if (held == Qt::AltModifier && (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right)) {
         if (key->key() == Qt::Key_Left) {
             back();
