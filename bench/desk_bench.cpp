@@ -104,9 +104,9 @@ void BM_EditorKeystroke(benchmark::State& state)
     std::size_t next = 1;
     for (auto _ : state) {
         editor.setBody(bodies.at(next++ % bodies.size()));
-        benchmark::DoNotOptimize(editor.jumpPoints().size());
+        benchmark::DoNotOptimize(editor.jumpPoints()->count());
     }
-    state.counters["jumpPoints"] = static_cast<double>(editor.jumpPoints().size());
+    state.counters["jumpPoints"] = editor.jumpPoints()->count();
 }
 BENCHMARK(BM_EditorKeystroke)->Arg(20'000)->Unit(benchmark::kMillisecond);
 

@@ -144,7 +144,7 @@ QVariant DeskLibraryModel::data(const QModelIndex& index, int role) const
     case AgeRole:
         return qs(relativeTime(script.updatedAt, now(), localUtcOffsetMs));
     case PlainRole:
-        return entry.plain.empty() ? QStringLiteral("Empty script") : qs(entry.plain);
+        return entry.preview.empty() ? QStringLiteral("Empty script") : qs(entry.preview);
     case WordsRole:
         return wordsText(entry.stats.words);
     case ReadTimeRole:

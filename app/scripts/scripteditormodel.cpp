@@ -36,10 +36,17 @@ QString qs(const std::string& text)
 
 ScriptEditorModel::ScriptEditorModel(QObject* parent)
     : QObject(parent)
+    , m_jumpPoints(new JumpPointModel(this))
 {
     m_autosave.setSingleShot(true);
     m_autosave.setInterval(kAutosaveMs);
     connect(&m_autosave, &QTimer::timeout, this, &ScriptEditorModel::saveNow);
+    m_readDocument.setSingleShot(true);
+    m_readDocument.setInterval(0);
+    connect(&m_readDocument, &QTimer::timeout, this, &ScriptEditorModel::readDocument);
+    m_lateCount.setSingleShot(true);
+    m_lateCount.setInterval(kLateCountMs);
+    connect(&m_lateCount, &QTimer::timeout, this, &ScriptEditorModel::recount);
     recount();
 }
 
@@ -92,6 +99,8 @@ void ScriptEditorModel::setScriptId(const QString& id)
 void ScriptEditorModel::load()
 {
     m_autosave.stop();
+    m_readDocument.stop();
+    m_documentStale = false;
     m_changed = false;
     m_record = m_library && !m_scriptId.isEmpty() ? m_library->findScript(m_scriptId.toStdString())
                                                   : std::nullopt;
@@ -150,16 +159,6 @@ QString ScriptEditorModel::readTimeText() const
     return qs(formatReadTime(static_cast<double>(seconds))) + QStringLiteral(" read time");
 }
 
-QVariantList ScriptEditorModel::paragraphStartList() const
-{
-    QVariantList list;
-    list.reserve(static_cast<qsizetype>(m_starts.size()));
-    for (const std::size_t start : m_starts) {
-        list.append(static_cast<int>(start));
-    }
-    return list;
-}
-
 QString ScriptEditorModel::setTitle(const QString& title)
 {
     const std::u16string line = singleLine(utf16(title));
@@ -178,9 +177,48 @@ void ScriptEditorModel::setBody(const QString& body)
         return;
     }
     m_body = body;
+    bodyEdited();
+}
+
+void ScriptEditorModel::bodyEdited()
+{
     emit bodyChanged();
-    recount();
+    if (m_body.size() < kCountAtOnceChars) {
+        recount();
+    } else {
+        findParagraphs();
+        m_lateCount.start();
+    }
     markChanged();
+}
+
+void ScriptEditorModel::followDocument(int from, int removed, int added)
+{
+    // Reading the whole field on every keystroke costs more than the keystroke in a long
+    // script, so a typed edit is applied where it happened. A plain-text field's positions
+    // are the body's: its paragraph separators stand for the body's line breaks one for one.
+    constexpr int kLargestEdit = 4096;
+    const QTextDocument& document = *m_document;
+    const qsizetype length = document.characterCount() - 1;
+    if (m_documentStale || added > kLargestEdit || from < 0 || removed < 0 ||
+        from + removed > m_body.size() || m_body.size() - removed + added != length) {
+        // Setting the field's text passes through an empty document: read it once it settles.
+        m_documentStale = true;
+        m_readDocument.start();
+        return;
+    }
+    QString inserted;
+    inserted.reserve(added);
+    for (int i = 0; i < added; ++i) {
+        const QChar c = document.characterAt(from + i);
+        inserted += c == QChar::ParagraphSeparator ? QChar(u'\n') : c;
+    }
+    // Colouring a direction reports its characters as replaced by themselves.
+    if (QStringView(m_body).sliced(from, removed) == inserted) {
+        return;
+    }
+    m_body.replace(from, removed, inserted);
+    bodyEdited();
 }
 
 void ScriptEditorModel::setCaret(int caret)
@@ -238,6 +276,12 @@ int ScriptEditorModel::jumpOffset(int n) const
     return static_cast<int>(m_starts[static_cast<std::size_t>(n)]);
 }
 
+int ScriptEditorModel::paragraphAt(int position) const
+{
+    return static_cast<int>(
+        tellwave::currentParagraph(m_starts, static_cast<std::size_t>(std::max(position, 0))));
+}
+
 void ScriptEditorModel::setWpm(int wpm)
 {
     if (m_library && (wpm == 130 || wpm == 150 || wpm == 170)) {
@@ -254,6 +298,16 @@ void ScriptEditorModel::saveNow()
 
 bool ScriptEditorModel::persist()
 {
+    // An edit not read yet is saved too; quietly, as this also runs while being destroyed.
+    m_readDocument.stop();
+    if (m_documentStale && m_document) {
+        QString text = m_document->toPlainText();
+        if (text != m_body) {
+            m_body = std::move(text);
+            m_changed = m_record.has_value();
+        }
+    }
+    m_documentStale = false;
     m_autosave.stop();
     if (!m_changed || !m_record || !m_library) {
         return false;
@@ -267,15 +321,30 @@ bool ScriptEditorModel::persist()
     return true;
 }
 
-void ScriptEditorModel::highlight(QQuickTextDocument* document)
+void ScriptEditorModel::readDocument()
 {
-    if (!document) {
+    m_readDocument.stop();
+    if (m_documentStale && m_document) {
+        m_documentStale = false;
+        setBody(m_document->toPlainText());
+    }
+    m_documentStale = false;
+}
+
+void ScriptEditorModel::attachDocument(QQuickTextDocument* document)
+{
+    if (m_document) {
+        disconnect(m_document, nullptr, this, nullptr);
+    }
+    m_document = document ? document->textDocument() : nullptr;
+    if (!m_document) {
         return;
     }
+    connect(m_document, &QTextDocument::contentsChange, this, &ScriptEditorModel::followDocument);
     if (!m_highlighter) {
         m_highlighter = new DirectionHighlighter(this);
     }
-    m_highlighter->setDocument(document->textDocument());
+    m_highlighter->setDocument(m_document);
 }
 
 void ScriptEditorModel::markChanged()
@@ -293,6 +362,7 @@ void ScriptEditorModel::markChanged()
 
 void ScriptEditorModel::recount()
 {
+    m_lateCount.stop();
     const std::string body = m_body.toStdString();
     const ScriptStats stats = scriptStats(body);
     m_words = stats.words;
@@ -300,12 +370,17 @@ void ScriptEditorModel::recount()
         qs(formatCount(static_cast<std::int64_t>(stats.words))) + QStringLiteral(" words");
     m_outlineText = qs(countedNoun(stats.paragraphs, "jump point") + " · " +
                        countedNoun(stats.directions, "direction") + " (not counted)");
-    m_jumpPoints.clear();
-    int number = 1;
+    std::vector<QString> excerpts;
+    excerpts.reserve(stats.paragraphs);
     for (const std::string& paragraph : splitParagraphs(body)) {
-        m_jumpPoints.append(QVariantMap{{QStringLiteral("number"), number++},
-                                        {QStringLiteral("excerpt"), qs(excerpt(paragraph, 4))}});
+        excerpts.push_back(qs(excerpt(paragraph, 4)));
     }
+    m_jumpPoints->setExcerpts(std::move(excerpts));
+    findParagraphs();
+}
+
+void ScriptEditorModel::findParagraphs()
+{
     m_starts = tellwave::paragraphStarts(utf16(m_body));
     const int paragraph =
         static_cast<int>(tellwave::currentParagraph(m_starts, static_cast<std::size_t>(m_caret)));

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "library/script.h"
+#include "scripts/jumppointmodel.h"
 #include "store/localstore.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
-#include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -15,6 +16,8 @@
 #include <vector>
 
 class QQuickTextDocument;
+
+class QTextDocument;
 
 namespace tellwave {
 
@@ -43,8 +46,8 @@ class ScriptEditorModel : public QObject {
     Q_PROPERTY(QString wordsText READ wordsText NOTIFY countsChanged)
     Q_PROPERTY(QString readTimeText READ readTimeText NOTIFY countsChanged)
     Q_PROPERTY(QString outlineText READ outlineText NOTIFY countsChanged)
-    Q_PROPERTY(QVariantList jumpPoints READ jumpPoints NOTIFY countsChanged)
-    Q_PROPERTY(QVariantList paragraphStarts READ paragraphStartList NOTIFY countsChanged)
+    Q_PROPERTY(tellwave::JumpPointModel* jumpPoints READ jumpPoints CONSTANT)
+    Q_PROPERTY(int paragraphCount READ paragraphCount NOTIFY countsChanged)
     Q_PROPERTY(int currentParagraph READ currentParagraph NOTIFY caretChanged)
     Q_PROPERTY(int wpm READ wpm NOTIFY wpmChanged)
 
@@ -54,6 +57,10 @@ public:
     Q_ENUM(Focus)
 
     static constexpr int kAutosaveMs = 400;
+    /// Past this many characters the counts and jump points follow a moment after typing stops,
+    /// so that typing in a long script stays instant.
+    static constexpr qsizetype kCountAtOnceChars = 65'536;
+    static constexpr int kLateCountMs = 150;
 
     explicit ScriptEditorModel(QObject* parent = nullptr);
     /// Saves what is still unsaved: the editor is being left or its window closed.
@@ -79,8 +86,8 @@ public:
     [[nodiscard]] QString wordsText() const { return m_wordsText; }
     [[nodiscard]] QString readTimeText() const;
     [[nodiscard]] QString outlineText() const { return m_outlineText; }
-    [[nodiscard]] QVariantList jumpPoints() const { return m_jumpPoints; }
-    [[nodiscard]] QVariantList paragraphStartList() const;
+    [[nodiscard]] JumpPointModel* jumpPoints() const { return m_jumpPoints; }
+    [[nodiscard]] int paragraphCount() const { return static_cast<int>(m_starts.size()); }
     [[nodiscard]] const std::vector<std::size_t>& paragraphStarts() const { return m_starts; }
     [[nodiscard]] int currentParagraph() const { return m_currentParagraph; }
     [[nodiscard]] int wpm() const;
@@ -97,11 +104,13 @@ public:
                                  const QString& text);
     /// Where jump point `n` puts the caret: its paragraph start, or 0 when there is none.
     Q_INVOKABLE int jumpOffset(int n) const;
+    /// The paragraph that holds `position` of the body (0 when there is none).
+    Q_INVOKABLE int paragraphAt(int position) const;
     Q_INVOKABLE void setWpm(int wpm);
     /// Saves at once when anything changed since the last save.
     Q_INVOKABLE void saveNow();
-    /// Colours directions in the body field's document.
-    Q_INVOKABLE void highlight(QQuickTextDocument* document);
+    /// Follows the body field's document: its edits become the body, its directions are coloured.
+    Q_INVOKABLE void attachDocument(QQuickTextDocument* document);
 
 signals:
     void ctxChanged();
@@ -119,6 +128,13 @@ private:
     bool persist();
     void markChanged();
     void recount();
+    void bodyEdited();
+    /// Applies an edit of the field's document to the body.
+    void followDocument(int from, int removed, int added);
+    /// Takes the whole field's text when an edit could not be followed where it happened.
+    void readDocument();
+    /// The paragraph starts and the caret's paragraph: cheap, so always kept current.
+    void findParagraphs();
 
     WindowContext* m_ctx = nullptr;
     std::shared_ptr<ScriptLibrary> m_library;
@@ -130,14 +146,18 @@ private:
     QString m_body;
     bool m_changed = false;
     QTimer m_autosave;
+    QTimer m_lateCount;
+    QTimer m_readDocument;
+    bool m_documentStale = false;
     std::size_t m_words = 0;
     QString m_wordsText;
     QString m_outlineText;
-    QVariantList m_jumpPoints;
+    JumpPointModel* m_jumpPoints;
     std::vector<std::size_t> m_starts;
     int m_caret = 0;
     int m_currentParagraph = 0;
     DirectionHighlighter* m_highlighter = nullptr;
+    QPointer<QTextDocument> m_document;
 };
 
 } // namespace tellwave

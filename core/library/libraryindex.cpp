@@ -1,10 +1,38 @@
 #include "library/libraryindex.h"
 
 #include "library/libraryrules.h"
+#include "text/utf8.h"
 
 #include <algorithm>
 
 namespace tellwave {
+
+namespace {
+
+// More than three lines of a card hold; the rest of a long script would only cost memory.
+constexpr std::size_t kPreviewBytes = 600;
+
+std::string previewOf(std::string_view body)
+{
+    std::string plain = plainText(body);
+    if (plain.size() <= kPreviewBytes) {
+        return plain;
+    }
+    std::size_t end = 0;
+    while (end < plain.size()) {
+        const std::size_t next = end + utf8::sequenceLength(static_cast<unsigned char>(plain[end]));
+        if (next > kPreviewBytes) {
+            break;
+        }
+        end = next;
+    }
+    plain.resize(end);
+    plain += "\u2026";
+    plain.shrink_to_fit();
+    return plain;
+}
+
+} // namespace
 
 void LibraryIndex::rebuild(std::vector<Script> scripts)
 {
@@ -22,13 +50,13 @@ void LibraryIndex::rebuild(std::vector<Script> scripts)
         if (found != previous.end() && found->second->script.body == script.body) {
             Entry& old = *found->second;
             entry.stats = old.stats;
-            entry.plain = std::move(old.plain);
+            entry.preview = std::move(old.preview);
             entry.lowerBody = std::move(old.lowerBody);
             // A second record with the same id must not find the moved-from strings.
             previous.erase(found);
         } else {
             entry.stats = scriptStats(script.body);
-            entry.plain = plainText(script.body);
+            entry.preview = previewOf(script.body);
             entry.lowerBody = lowerCased(script.body);
         }
         entry.lowerTitle = lowerCased(script.title);

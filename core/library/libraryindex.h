@@ -38,7 +38,8 @@ public:
     struct Entry {
         Script script;
         ScriptStats stats;
-        std::string plain;
+        /// The start of the body as one line, directions removed: what a card or row can show.
+        std::string preview;
         std::string lowerTitle;
         std::string lowerBody;
     };

@@ -15,7 +15,7 @@ ListView {
     delegate: Rectangle {
         id: point
 
-        required property var modelData
+        required property string excerpt
         required property int index
         // Outer ids are out of a delegate's reach for qmllint: the list comes through its view.
         readonly property JumpPointList list: ListView.view as JumpPointList
@@ -32,7 +32,7 @@ ListView {
             anchors.verticalCenter: parent.verticalCenter
             elide: Text.ElideRight
             textFormat: Text.PlainText
-            text: "¶" + point.modelData.number + "  " + point.modelData.excerpt
+            text: "¶" + (point.index + 1) + "  " + point.excerpt
             font.family: point.list.theme.bodyFamily
             font.pixelSize: 13
             font.weight: point.current ? Font.Bold : Font.Normal

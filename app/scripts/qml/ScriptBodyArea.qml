@@ -10,6 +10,9 @@ TextArea {
 
     required property ScriptEditorModel editor
     property Theme theme
+    // The part of the field in view, for the marks, which are drawn only there.
+    property real viewTop: 0
+    property real viewHeight: height
 
     leftPadding: 56
     rightPadding: 8
@@ -23,9 +26,9 @@ TextArea {
     font.family: theme.bodyFamily
     font.pixelSize: 19
     selectByMouse: true
+    clip: true
     background: Item {}
-    Component.onCompleted: editor.highlight(textDocument)
-    onTextChanged: editor.setBody(text)
+    Component.onCompleted: editor.attachDocument(textDocument)
     onCursorPositionChanged: editor.setCaret(cursorPosition)
     Keys.onPressed: event => {
         if (event.modifiers & (Qt.ControlModifier | Qt.MetaModifier)) {
@@ -58,5 +61,7 @@ TextArea {
         editor: body.editor
         theme: body.theme
         field: body
+        viewTop: body.viewTop
+        viewHeight: body.viewHeight
     }
 }

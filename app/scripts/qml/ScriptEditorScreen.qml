@@ -119,7 +119,7 @@ Item {
             Text {
                 x: 20
                 y: 46
-                visible: editor.jumpPoints.length === 0
+                visible: editor.jumpPoints.count === 0
                 text: "None yet"
                 font.family: screen.theme.bodyFamily
                 font.pixelSize: 14
@@ -190,6 +190,18 @@ Item {
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
 
+                // Scrolls just enough to show the caret, as a text area of its own would.
+                function keepInView(rect) {
+                    if (height <= 0) {
+                        return
+                    }
+                    if (rect.y < contentY) {
+                        contentY = Math.max(0, rect.y - body.topPadding)
+                    } else if (rect.y + rect.height > contentY + height) {
+                        contentY = Math.min(rect.y + rect.height - height + body.bottomPadding, Math.max(0, contentHeight - height))
+                    }
+                }
+
                 NumberAnimation {
                     id: scroll
 
@@ -199,12 +211,21 @@ Item {
                     easing.type: Easing.OutCubic
                 }
 
-                TextArea.flickable: ScriptBodyArea {
+                contentWidth: width
+                contentHeight: body.height
+
+                ScriptBodyArea {
                     id: body
+
+                    width: flick.width
+                    height: Math.max(implicitHeight, flick.height)
+                    onCursorRectangleChanged: flick.keepInView(cursorRectangle)
 
                     objectName: "scriptBody"
                     editor: editor
                     theme: screen.theme
+                    viewTop: flick.contentY
+                    viewHeight: flick.height
                 }
             }
         }

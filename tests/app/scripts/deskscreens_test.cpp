@@ -7,8 +7,11 @@
 #include "shell/windowcontext.h"
 #include "store/sqlitekeyvaluefile.h"
 #include "store/storehub.h"
+#include "text/scripttext.h"
 #include "windowmanager.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -62,11 +65,12 @@ private:
     }
 
     // Opens the editor of a new script; the body field has the focus.
-    void openEditor(QQuickWindow*& window, tellwave::Script& script, QQuickItem*& body)
+    void openEditor(QQuickWindow*& window, tellwave::Script& script, QQuickItem*& body,
+                    const std::string& text = "say two words")
     {
         auto library = std::make_shared<tellwave::ScriptLibrary>(
             tellwave::ScriptLibrary::Setup{m_rig.hub->openWindow()});
-        script = library->createScript({.title = "Draft", .body = "say two words"});
+        script = library->createScript({.title = "Draft", .body = text});
         window = open(QStringLiteral("/app/script/") + QString::fromStdString(script.id));
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -183,6 +187,68 @@ private slots:
         auto library = std::make_shared<tellwave::ScriptLibrary>(
             tellwave::ScriptLibrary::Setup{m_rig.hub->openWindow()});
         QCOMPARE(library->findScript(script.id)->body, std::string("say two words now"));
+    }
+
+    // A long script: the body follows every kind of edit where it happens (typing, replacing
+    // across paragraphs, a large paste, undo), and only the paragraphs in view get a mark.
+    void longScriptFollowsEditsAndMarksOnlyWhatIsInView()
+    {
+        std::string text;
+        for (int n = 1; n <= 3000; ++n) {
+            text += (n > 1 ? "\n\n" : "") + std::string("Paragraph ") + std::to_string(n) +
+                    " says [beat] a few words here.";
+        }
+        QQuickWindow* window = nullptr;
+        tellwave::Script script;
+        QQuickItem* body = nullptr;
+        openEditor(window, script, body, text);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        const auto marks = [&] {
+            QStringList shown;
+            for (const QString& t : texts(window)) {
+                if (t.startsWith(QStringLiteral("¶")) && !t.contains(u' ')) {
+                    shown << t;
+                }
+            }
+            return shown;
+        };
+        QTRY_VERIFY(marks().contains(QStringLiteral("¶1")));
+        QVERIFY2(marks().size() < 100, qPrintable(QString::number(marks().size())));
+
+        const int middle = static_cast<int>(text.find("Paragraph 1500 "));
+        body->setProperty("cursorPosition", middle);
+        type(window, "xyz ");
+        QMetaObject::invokeMethod(body, "select", Q_ARG(int, middle + 20), Q_ARG(int, middle + 70));
+        QTest::keyClick(window, 'Q');
+        QString pasted;
+        for (int n = 0; n < 300; ++n) {
+            pasted += QStringLiteral("Pasted line %1 [aside]\n\n").arg(n);
+        }
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_Backspace);
+        QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+        type(window, "end");
+        const QString shown = body->property("text").toString();
+        QVERIFY(shown.contains(QStringLiteral("xyz Paragraph 1500 ")));
+        QVERIFY(shown.contains(QStringLiteral("Pasted line 299")));
+
+        // Scrolled to the end, the last paragraphs have their marks.
+        QQuickItem* flick = body->parentItem()->parentItem();
+        flick->setProperty("contentY", flick->property("contentHeight").toDouble() -
+                                           flick->property("height").toDouble());
+        const std::size_t paragraphs = tellwave::scriptStats(shown.toStdString()).paragraphs;
+        QTRY_VERIFY(marks().contains(QStringLiteral("¶%1").arg(paragraphs)));
+        QVERIFY(!marks().contains(QStringLiteral("¶1")));
+
+        QPointer<QQuickWindow> closing(window);
+        window->close();
+        QTRY_VERIFY(closing.isNull());
+        auto library = std::make_shared<tellwave::ScriptLibrary>(
+            tellwave::ScriptLibrary::Setup{m_rig.hub->openWindow()});
+        QCOMPARE(QString::fromStdString(library->findScript(script.id)->body), shown);
     }
 };
 

@@ -433,7 +433,7 @@ private slots:
     {
         const Script script = m_f->library->createScript();
         auto editor = openEditor(QString::fromStdString(script.id));
-        QVERIFY(editor->jumpPoints().isEmpty());
+        QCOMPARE(editor->jumpPoints()->count(), 0);
         QCOMPARE(editor->outlineText(),
                  QStringLiteral("0 jump points · 0 directions (not counted)"));
         editor->setBody(
@@ -441,10 +441,9 @@ private slots:
         QCOMPARE(editor->wordsText(), QStringLiteral("7 words"));
         QCOMPARE(editor->outlineText(),
                  QStringLiteral("2 jump points · 2 directions (not counted)"));
-        const QVariantList jumps = editor->jumpPoints();
-        QCOMPARE(jumps.size(), 2);
-        QCOMPARE(jumps[0].toMap()[QStringLiteral("excerpt")].toString(),
-                 QStringLiteral("This sheet cost me…"));
+        const auto& jumps = editor->jumpPoints()->excerpts();
+        QCOMPARE(jumps.size(), std::size_t{2});
+        QCOMPARE(jumps[0], QStringLiteral("This sheet cost me…"));
         QCOMPARE(editor->jumpOffset(1), 54);
         QCOMPARE(editor->jumpOffset(7), 0);
         QSignalSpy caret(editor.get(), &ScriptEditorModel::caretChanged);
@@ -456,6 +455,77 @@ private slots:
         editor->setBody(QStringLiteral("Just one"));
         QCOMPARE(editor->outlineText(),
                  QStringLiteral("1 jump point · 0 directions (not counted)"));
+    }
+
+    // Counting a long script on every keystroke would slow typing: it waits for a pause, while
+    // the paragraphs the caret and marks need stay current.
+    void longScriptCountsWhenTypingPauses()
+    {
+        const Script script = m_f->library->createScript();
+        auto editor = openEditor(QString::fromStdString(script.id));
+        const QString body = QStringLiteral("word ").repeated(14'000) + QStringLiteral("\n\nend");
+        editor->setBody(body);
+        QCOMPARE(editor->paragraphCount(), 2);
+        QCOMPARE(editor->wordsText(), QStringLiteral("0 words"));
+        QTRY_COMPARE(editor->wordsText(), QStringLiteral("14,001 words"));
+        QCOMPARE(editor->jumpPoints()->count(), 2);
+    }
+
+    // An edit touches a paragraph or two; the list hears only about those rows.
+    void jumpPointsTellTheViewOnlyWhatChanged_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<int>("inserted");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<int>("changed");
+        const auto list = [](const char* letters) {
+            QStringList rows;
+            for (const char* c = letters; *c != '\0'; ++c) {
+                rows << QString(QChar::fromLatin1(*c));
+            }
+            return rows;
+        };
+        QTest::newRow("typing in one") << list("abc") << list("aBc") << 0 << 0 << 1;
+        QTest::newRow("one added") << list("abc") << list("abxc") << 1 << 0 << 0;
+        QTest::newRow("one taken out") << list("abc") << list("ac") << 0 << 1 << 0;
+        QTest::newRow("split") << list("abc") << list("aXYc") << 1 << 0 << 1;
+        QTest::newRow("joined") << list("abcd") << list("aXd") << 0 << 1 << 1;
+        QTest::newRow("first ones") << list("") << list("ab") << 2 << 0 << 0;
+        QTest::newRow("cleared") << list("ab") << list("") << 0 << 2 << 0;
+        QTest::newRow("unchanged") << list("ab") << list("ab") << 0 << 0 << 0;
+        QTest::newRow("repeated excerpts") << list("aaa") << list("aa") << 0 << 1 << 0;
+        QTest::newRow("start and end") << list("abc") << list("XbY") << 0 << 0 << 3;
+    }
+
+    void jumpPointsTellTheViewOnlyWhatChanged()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        tellwave::JumpPointModel model;
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setExcerpts({before.begin(), before.end()});
+        int inserted = 0;
+        int removed = 0;
+        int changed = 0;
+        connect(&model, &QAbstractItemModel::rowsInserted, this,
+                [&](const QModelIndex&, int first, int last) { inserted += last - first + 1; });
+        connect(&model, &QAbstractItemModel::rowsRemoved, this,
+                [&](const QModelIndex&, int first, int last) { removed += last - first + 1; });
+        connect(&model, &QAbstractItemModel::dataChanged, this,
+                [&](const QModelIndex& first, const QModelIndex& last) {
+                    changed += last.row() - first.row() + 1;
+                });
+        model.setExcerpts({after.begin(), after.end()});
+        QStringList rows;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            rows << model.data(model.index(row), tellwave::JumpPointModel::ExcerptRole).toString();
+        }
+        QCOMPARE(rows, after);
+        QTEST(inserted, "inserted");
+        QTEST(removed, "removed");
+        QTEST(changed, "changed");
     }
 
     void paceChangesTheEditorButNotTheCards()

@@ -262,13 +262,29 @@ TEST_F(LibraryIndexTest, RebuildRecountsOnlyChangedBodies)
     ASSERT_EQ(m_index.entries().size(), 2U);
     EXPECT_EQ(m_index.entries()[0].stats.words, 4U);
     EXPECT_EQ(m_index.entries()[1].stats, (ScriptStats{1, 1, 1}));
-    EXPECT_EQ(m_index.entries()[1].plain, "three");
+    EXPECT_EQ(m_index.entries()[1].preview, "three");
     EXPECT_EQ(titles({{}, "", "b2", kNow}), std::vector<std::string>{"B2"});
     // Two records with one id (a store written elsewhere) each keep their own counts.
     m_index.rebuild({make("1", "A", "one two three four", 0), make("1", "A'", "x", 1)});
     EXPECT_EQ(m_index.entries()[0].stats.words, 4U);
     EXPECT_EQ(m_index.entries()[1].stats.words, 1U);
     EXPECT_EQ(m_index.entries()[1].lowerBody, "x");
+}
+
+// A card shows three lines: a long script keeps only the start, cut between characters.
+TEST_F(LibraryIndexTest, PreviewKeepsTheStartOfALongScript)
+{
+    std::string accented;
+    for (int i = 0; i < 400; ++i) {
+        accented += "\xC3\xA9"; // é, two bytes
+    }
+    m_index.rebuild({make("1", "Long", "[hold] a" + accented + "\n\nmore", 0),
+                     make("2", "Short", "Two [x] paragraphs\n\nhere", 1)});
+    const std::string& cut = m_index.entries()[0].preview;
+    EXPECT_EQ(cut.substr(0, 2), "a\xC3");
+    EXPECT_LE(cut.size(), 600U + 3U);
+    EXPECT_TRUE(cut.ends_with("\xC3\xA9\u2026")) << cut.substr(cut.size() - 8);
+    EXPECT_EQ(m_index.entries()[1].preview, "Two paragraphs here");
 }
 
 TEST(LibraryRules, LowerCasesUnicodeForSearch)
