@@ -32,15 +32,15 @@ const std::shared_ptr<const LinkSnapshot>& emptyLinkSnapshot()
     return empty;
 }
 
-nlohmann::json peerRecordToJson(const PeerRecord& peer)
+nlohmann::ordered_json peerRecordToJson(const PeerRecord& peer)
 {
-    nlohmann::json out = {{"id", peer.id},
-                          {"name", peer.name},
-                          {"state", peerStateName(peer.state)},
-                          {"lastSeen", peer.lastSeen},
-                          {"downSince", nullptr},
-                          {"attempt", peer.attempt},
-                          {"backInSync", nullptr}};
+    nlohmann::ordered_json out = {{"id", peer.id},
+                                  {"name", peer.name},
+                                  {"state", peerStateName(peer.state)},
+                                  {"lastSeen", peer.lastSeen},
+                                  {"downSince", nullptr},
+                                  {"attempt", peer.attempt},
+                                  {"backInSync", nullptr}};
     if (peer.downSince) {
         out["downSince"] = *peer.downSince;
     }
@@ -50,9 +50,9 @@ nlohmann::json peerRecordToJson(const PeerRecord& peer)
     return out;
 }
 
-nlohmann::json linkSnapshotToJson(const LinkSnapshot& snapshot)
+nlohmann::ordered_json linkSnapshotToJson(const LinkSnapshot& snapshot)
 {
-    nlohmann::json peers = nlohmann::json::object();
+    nlohmann::ordered_json peers = nlohmann::ordered_json::object();
     for (const auto& [id, peer] : snapshot.peers) {
         peers[id] = peerRecordToJson(peer);
     }

@@ -71,9 +71,9 @@ struct RemotePeer {
     nlohmann::json device; ///< the device identity it sent, or null
 };
 
-/// The peer record with the field names it is documented with.
-[[nodiscard]] nlohmann::json peerRecordToJson(const PeerRecord& peer);
+/// The peer record with its documented field names, in their documented order.
+[[nodiscard]] nlohmann::ordered_json peerRecordToJson(const PeerRecord& peer);
 /// `peers` (id to peer record) and `muted`.
-[[nodiscard]] nlohmann::json linkSnapshotToJson(const LinkSnapshot& snapshot);
+[[nodiscard]] nlohmann::ordered_json linkSnapshotToJson(const LinkSnapshot& snapshot);
 
 } // namespace tellwave
