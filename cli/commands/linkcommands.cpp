@@ -20,6 +20,7 @@ namespace {
 // A day of link time is 172,800 ticks: ample for any scenario, and bounded.
 constexpr std::int64_t kMaxUntil = 86'400'000;
 
+// NOLINTNEXTLINE(bugprone-exception-escape): nlohmann::json moves without throwing
 struct SimEvent {
     enum class Kind {
         receive,
@@ -41,6 +42,7 @@ struct SimEvent {
     std::int64_t ms = 0;
 };
 
+// NOLINTNEXTLINE(bugprone-exception-escape): as SimEvent
 struct SimInput {
     LinkIdentity self;
     std::vector<std::string> allowed;
@@ -119,13 +121,17 @@ SimEvent readEvent(const nlohmann::json& item, std::size_t index, std::int64_t u
 
     const nlohmann::json* value = nullptr;
     for (const auto& [key, field] : item.items()) {
-        if (key == "at" || key == "remote") {
+        const std::string& name = key;
+        if (name == "at" || name == "remote") {
             continue;
         }
-        const auto action = std::find_if(kActions.begin(), kActions.end(),
-                                         [&](const auto& entry) { return entry.first == key; });
+        const auto* const action =
+            std::find_if(kActions.begin(), kActions.end(),
+                         [&](const auto& entry) { return entry.first == name; });
         if (action == kActions.end()) {
-            throw CliError(label + " has an unknown field “" + key + "”.");
+            std::string message = label;
+            message.append(" has an unknown field “").append(name).append("”.");
+            throw CliError(message);
         }
         if (value != nullptr) {
             throw CliError(label + " needs exactly one action.");
@@ -140,7 +146,7 @@ SimEvent readEvent(const nlohmann::json& item, std::size_t index, std::int64_t u
     }
     if (const auto remote = item.find("remote"); remote != item.end()) {
         if (event.kind != SimEvent::Kind::receive || !remote->is_boolean()) {
-            throw CliError(label + ": \"remote\" is true or false, beside \"receive\".");
+            throw CliError(label + R"(: "remote" is true or false, beside "receive".)");
         }
         event.remote = remote->get<bool>();
     }
@@ -219,7 +225,7 @@ SimInput readSimInput(const std::string& text, const std::string& source)
                                ? linkRoleFromName(role->get_ref<const std::string&>())
                                : std::nullopt;
     if (!roleValue) {
-        throw CliError("link-sim needs \"role\": \"desk\" or \"tab\".");
+        throw CliError(R"(link-sim needs "role": "desk" or "tab".)");
     }
     input.self.role = *roleValue;
     const auto selfId = root.find("selfId");
@@ -289,7 +295,7 @@ private:
 // is already recorded from the channel.
 class SimulatedRelay : public IRemoteTransport {
 public:
-    void send(const std::string&) override {}
+    void send(const std::string& /*text*/) override {}
     void setHandler(TextHandler handler) override { m_handler = std::move(handler); }
     void deliver(std::string_view text, std::int64_t now) const
     {
@@ -314,7 +320,7 @@ Json runSimulation(SimInput input)
     RecordingChannel channel(transmitted, now);
     SimulatedRelay relay;
     // Fixed seed: the same input gives the same message ids, so runs can be compared.
-    std::mt19937_64 random(0x7e11);
+    std::mt19937_64 random(0x7e11); // NOLINT(cert-msc32-c,cert-msc51-cpp): on purpose
     std::vector<std::string> allowed = std::move(input.allowed);
     LinkBus bus(
         std::move(input.self),

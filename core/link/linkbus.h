@@ -18,6 +18,7 @@
 namespace tellwave {
 
 /// Who a bus is. `selfDevice` (the device identity, prompter link only) rides in its pings.
+// NOLINTNEXTLINE(bugprone-exception-escape): nlohmann::json moves without throwing
 struct LinkIdentity {
     LinkRole role = LinkRole::desk;
     std::string selfId;

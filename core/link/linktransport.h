@@ -13,7 +13,12 @@ namespace tellwave {
 /// `LinkBus::receive(message, false, now)`.
 class IBroadcastChannel {
 public:
+    IBroadcastChannel() = default;
     virtual ~IBroadcastChannel() = default;
+    IBroadcastChannel(const IBroadcastChannel&) = delete;
+    IBroadcastChannel& operator=(const IBroadcastChannel&) = delete;
+    IBroadcastChannel(IBroadcastChannel&&) = delete;
+    IBroadcastChannel& operator=(IBroadcastChannel&&) = delete;
     /// Takes the message or drops it; sending never reports failure.
     virtual void post(const nlohmann::json& message) = 0;
 };
@@ -24,7 +29,12 @@ public:
     /// Each incoming text, with the time it arrived (ms since epoch): the bus keeps no clock.
     using TextHandler = std::function<void(std::string_view text, std::int64_t now)>;
 
+    IRemoteTransport() = default;
     virtual ~IRemoteTransport() = default;
+    IRemoteTransport(const IRemoteTransport&) = delete;
+    IRemoteTransport& operator=(const IRemoteTransport&) = delete;
+    IRemoteTransport(IRemoteTransport&&) = delete;
+    IRemoteTransport& operator=(IRemoteTransport&&) = delete;
     /// Takes the text or drops it (a relay that is not open drops it); nothing is queued here.
     virtual void send(const std::string& text) = 0;
     /// Replaces the one handler; an empty one detaches the bus.

@@ -42,16 +42,6 @@ public:
         }
     }
 
-    [[nodiscard]] bool empty() const
-    {
-        for (const Entry& entry : m_entries) {
-            if (entry.fn) {
-                return false;
-            }
-        }
-        return true;
-    }
-
 private:
     struct Entry {
         std::uint64_t id;
@@ -65,6 +55,8 @@ private:
         {}
         Unwind(const Unwind&) = delete;
         Unwind& operator=(const Unwind&) = delete;
+        Unwind(Unwind&&) = delete;
+        Unwind& operator=(Unwind&&) = delete;
         ~Unwind()
         {
             --list.m_depth;
