@@ -54,13 +54,6 @@ LinkBus::LinkBus(LinkIdentity self, AllowedIds allowed, LinkBusPorts ports, std:
     tick(now);
 }
 
-LinkBus::~LinkBus()
-{
-    for (IRemoteTransport* remote : m_remotes) {
-        remote->setHandler(nullptr);
-    }
-}
-
 void LinkBus::send(nlohmann::json message, std::int64_t now)
 {
     if (!isMuted(now)) {
@@ -96,7 +89,11 @@ void LinkBus::addRemote(IRemoteTransport& transport)
 {
     m_remotes.push_back(&transport);
     transport.setHandler(
-        [this](std::string_view text, std::int64_t now) { receiveText(text, now); });
+        [alive = std::weak_ptr<LinkBus*>(m_alive)](std::string_view text, std::int64_t now) {
+            if (const auto bus = alive.lock()) {
+                (*bus)->receiveText(text, now);
+            }
+        });
 }
 
 template <typename List, typename Fn> LinkBus::Unsubscribe LinkBus::addTo(List Hooks::*list, Fn fn)

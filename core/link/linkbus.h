@@ -62,7 +62,7 @@ public:
 
     /// Sends the first ping at once, as the first tick.
     LinkBus(LinkIdentity self, AllowedIds allowed, LinkBusPorts ports, std::int64_t now);
-    ~LinkBus();
+    ~LinkBus() = default;
     LinkBus(const LinkBus&) = delete;
     LinkBus& operator=(const LinkBus&) = delete;
     LinkBus(LinkBus&&) = delete;
@@ -83,7 +83,9 @@ public:
     /// remote transport. A message that is not an object is not sent.
     void transmit(nlohmann::json message, std::int64_t now);
 
-    /// Attaches a remote transport; the bus becomes its handler until the bus is destroyed.
+    /// Attaches a remote transport, which must stay alive while the bus may send. The bus
+    /// becomes its handler; once the bus is gone that handler does nothing, so the two may be
+    /// destroyed in either order.
     void addRemote(IRemoteTransport& transport);
 
     Unsubscribe on(MessageHandler handler);
@@ -148,6 +150,7 @@ private:
     nlohmann::json m_selfDevice;
     std::optional<std::int64_t> m_lastPing; ///< none until the first ping, whatever the clock
     std::function<std::uint64_t()> m_random;
+    std::shared_ptr<LinkBus*> m_alive = std::make_shared<LinkBus*>(this);
 };
 
 } // namespace tellwave

@@ -654,8 +654,9 @@ TEST(LinkBus, HooksEndWhenAskedEvenWhileBeingCalledOrAfterTheBus)
 
     std::unique_ptr<FakeRelay> relay = std::move(rig->relay);
     rig->bus.reset();
-    EXPECT_FALSE(relay->handler) << "the relay no longer reaches a bus that is gone";
+    relay->deliver(rig->from("tab-1", "crew").dump(), 0); // reaches nothing, harmlessly
     stopAlways();
+    EXPECT_EQ(always, 2);
 }
 
 TEST(LinkBus, TheSeenIdsStayBoundedWhateverArrives)

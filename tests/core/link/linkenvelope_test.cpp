@@ -57,7 +57,8 @@ TEST(LinkEnvelope, ReadsOnlyMessagesTheLinkCanRoute)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(readEnvelope(c.message).has_value(), c.routable);
     }
-    const auto envelope = readEnvelope({{"type", "cmd"}, {"from", "a"}, {"to", "b"}});
+    const json addressed = {{"type", "cmd"}, {"from", "a"}, {"to", "b"}};
+    const auto envelope = readEnvelope(addressed); // views into `addressed`
     ASSERT_TRUE(envelope);
     EXPECT_EQ(envelope->to, "b");
     EXPECT_EQ(envelope->mid, std::nullopt);
