@@ -1,6 +1,7 @@
 #include "command.h"
 #include "commands/importcommands.h"
 #include "commands/librarycommands.h"
+#include "commands/linkcommands.h"
 #include "commands/speechcommands.h"
 #include "commands/textcommands.h"
 #include "commands/trackcommands.h"
@@ -15,7 +16,7 @@ std::span<const Command> commands()
         statsCommand(),  tokensCommand(),    excerptCommand(),     plainCommand(),
         formatCommand(), trackCommand(),     followWordsCommand(), healthCommand(),
         importCommand(), pasteHtmlCommand(), demoCommand(),        transcribeCommand(),
-        followCommand(), voicepackCommand(),
+        followCommand(), voicepackCommand(), linkSimCommand(),
     };
     return all;
 }

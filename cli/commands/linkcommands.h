@@ -1,0 +1,9 @@
+#pragma once
+
+#include "command.h"
+
+namespace tellwave::cli {
+
+[[nodiscard]] Command linkSimCommand();
+
+} // namespace tellwave::cli
