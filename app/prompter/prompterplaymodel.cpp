@@ -375,6 +375,8 @@ PrompterPlayModel::Banner PrompterPlayModel::banner() const
         return Banner::Recovered;
     case PromptSession::Banner::micDenied:
         return Banner::MicDenied;
+    case PromptSession::Banner::noMicrophone:
+        return Banner::NoMicrophone;
     case PromptSession::Banner::engineFailed:
         return Banner::EngineFailed;
     case PromptSession::Banner::noEngine:

@@ -66,7 +66,7 @@ public:
     Q_ENUM(Phase)
     enum class Overlay { None, Mic, Leave };
     Q_ENUM(Overlay)
-    enum class Banner { None, Recovered, MicDenied, EngineFailed, NoEngine };
+    enum class Banner { None, Recovered, MicDenied, NoMicrophone, EngineFailed, NoEngine };
     Q_ENUM(Banner)
 
     explicit PrompterPlayModel(QObject* parent = nullptr);

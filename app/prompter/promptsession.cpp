@@ -140,6 +140,8 @@ BannerText PromptSession::bannerText() const
         return recoveredBanner(paragraphNumber(), elapsedMs());
     case Banner::micDenied:
         return micDeniedBanner(m_pace, m_setup.iPad);
+    case Banner::noMicrophone:
+        return noMicrophoneBanner(m_pace);
     case Banner::engineFailed:
         return engineFailedBanner(m_engineMessage, m_pace);
     case Banner::noEngine:
@@ -271,7 +273,9 @@ void PromptSession::start()
             switchToPace(Banner::noEngine);
         } else if (needsMicrophone(kind)) {
             const std::string permission = micPermission();
-            if (permission == "denied") {
+            if (!m_setup.microphone->present()) {
+                switchToPace(Banner::noMicrophone);
+            } else if (permission == "denied") {
                 switchToPace(Banner::micDenied);
             } else if (permission == "unknown") {
                 m_overlay = Overlay::micDialog;
@@ -531,6 +535,7 @@ void PromptSession::pressBannerButton()
             return;
         }
         break;
+    case Banner::noMicrophone:
     case Banner::engineFailed:
     case Banner::none:
         break;
@@ -818,7 +823,9 @@ void PromptSession::onStartFailed(const VoiceError& error, VoiceEngineKind kind)
         return;
     }
     m_engineMessage = error.message.empty() ? std::nullopt : std::optional(error.message);
-    switchToPace(kind == VoiceEngineKind::sherpa ? Banner::engineFailed : Banner::noEngine);
+    // An engine on this computer that failed says why; the voice pack is no answer to that.
+    const bool ownEngine = kind == VoiceEngineKind::sherpa || kind == VoiceEngineKind::system;
+    switchToPace(ownEngine ? Banner::engineFailed : Banner::noEngine);
 }
 
 // ---- Store ----------------------------------------------------------------------------------

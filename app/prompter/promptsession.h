@@ -35,7 +35,7 @@ class TrackerScript;
 class PromptSession {
 public:
     using Phase = TakePhase;
-    enum class Banner { none, recovered, micDenied, engineFailed, noEngine };
+    enum class Banner { none, recovered, micDenied, noMicrophone, engineFailed, noEngine };
     enum class Overlay { none, micDialog, leaveDialog };
 
     static constexpr std::int64_t countdownMs = TakePhases::countdownMs;

@@ -17,6 +17,8 @@ public:
     virtual ~IMicrophoneAccess() = default;
     /// Opens the microphone and closes it again at once; `answer(true)` when that worked.
     virtual void request(std::function<void(bool granted)> answer) = 0;
+    /// Whether the computer has a microphone at all.
+    [[nodiscard]] virtual bool present() const { return true; }
 };
 
 class IScreenAwake {

@@ -3,6 +3,8 @@
 #include "speech/miclevelmeter.h"
 #include "system/screenawake.h"
 
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QTimer>
 
 #include <utility>
@@ -20,6 +22,11 @@ MeterMicrophoneAccess::MeterMicrophoneAccess(QObject* parent)
 {}
 
 MeterMicrophoneAccess::~MeterMicrophoneAccess() = default;
+
+bool MeterMicrophoneAccess::present() const
+{
+    return !QMediaDevices::audioInputs().isEmpty();
+}
 
 void MeterMicrophoneAccess::request(std::function<void(bool granted)> answer)
 {

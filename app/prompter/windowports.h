@@ -21,6 +21,7 @@ public:
     ~MeterMicrophoneAccess() override;
 
     void request(std::function<void(bool granted)> answer) override;
+    [[nodiscard]] bool present() const override;
 
 private:
     void finish(bool granted);

@@ -40,6 +40,14 @@ BannerText micDeniedBanner(int pace, bool iPad)
             iPad ? "Open iPad Settings" : "Allow microphone"};
 }
 
+BannerText noMicrophoneBanner(int pace)
+{
+    return {"No microphone found,",
+            " so Tellwave will auto-scroll at " + std::to_string(pace) +
+                " wpm. Connect one and choose Voice to follow your voice.",
+            "OK"};
+}
+
 BannerText engineFailedBanner(const std::optional<std::string>& message, int pace)
 {
     std::string rest = message && !message->empty() ? " (" + *message + ")" : "";

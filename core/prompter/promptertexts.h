@@ -34,6 +34,8 @@ struct VoicePackView {
 /// `paragraph` counts from 1.
 [[nodiscard]] BannerText recoveredBanner(std::size_t paragraph, std::int64_t elapsedMs);
 [[nodiscard]] BannerText micDeniedBanner(int pace, bool iPad);
+/// No microphone at all: asking for permission would only end in "Microphone is off".
+[[nodiscard]] BannerText noMicrophoneBanner(int pace);
 [[nodiscard]] BannerText engineFailedBanner(const std::optional<std::string>& message, int pace);
 [[nodiscard]] BannerText noEngineBanner(const VoicePackView& pack, int pace);
 

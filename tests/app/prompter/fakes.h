@@ -59,7 +59,9 @@ public:
         ++requests;
         answer(grant);
     }
+    [[nodiscard]] bool present() const override { return plugged; }
     bool grant = true;
+    bool plugged = true;
     int requests = 0;
 };
 

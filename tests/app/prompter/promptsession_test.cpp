@@ -366,21 +366,49 @@ TEST_F(SessionTest, MicrophonePermission)
 
 TEST_F(SessionTest, EngineThatCannotStartFallsBackToPace)
 {
-    engines = {.packInstalled = true};
-    store->writeStored(prompterkeys::kMic, "granted");
-    voice.failWith = VoiceError{VoiceError::Kind::engine, "The speech engine failed to load."};
+    // Either engine of this computer says why it failed; neither offers the voice pack.
+    const PromptSession::EngineInputs kinds[] = {{.packInstalled = true}, {.systemEngine = true}};
+    for (const PromptSession::EngineInputs& kind : kinds) {
+        SCOPED_TRACE(kind.packInstalled ? "voice pack" : "system engine");
+        engines = kind;
+        // Each case is a take of its own, not the pick-up of the one before.
+        store->writeStored(prompterkeys::kTake, LocalStore::Json(nullptr));
+        setSettings({{"mode", "voice"}});
+        store->writeStored(prompterkeys::kMic, "granted");
+        voice.failWith = VoiceError{VoiceError::Kind::engine, "The speech engine failed to load."};
+        auto session = open();
+        session->start();
+        clock.advance(3000);
+        EXPECT_EQ(session->phase(), Phase::live);
+        EXPECT_FALSE(session->voiceMode());
+        EXPECT_EQ(session->banner(), Banner::engineFailed);
+        EXPECT_EQ(
+            session->bannerText().rest,
+            " (The speech engine failed to load.), so Tellwave is auto-scrolling at 150 wpm.");
+        EXPECT_FALSE(session->following());
+        // Pace mode took over.
+        const std::size_t before = session->cursor();
+        clock.advance(400);
+        EXPECT_EQ(session->cursor(), before + 1);
+    }
+}
+
+TEST_F(SessionTest, NoMicrophoneSaysSoInsteadOfAsking)
+{
+    engines = {.systemEngine = true};
+    microphone.plugged = false;
     auto session = open();
     session->start();
-    clock.advance(3000);
-    EXPECT_EQ(session->phase(), Phase::live);
+    EXPECT_EQ(session->overlay(), PromptSession::Overlay::none);
+    EXPECT_EQ(microphone.requests, 0);
     EXPECT_FALSE(session->voiceMode());
-    EXPECT_EQ(session->banner(), Banner::engineFailed);
-    EXPECT_EQ(session->bannerText().rest,
-              " (The speech engine failed to load.), so Tellwave is auto-scrolling at 150 wpm.");
-    EXPECT_FALSE(session->following());
-    // Pace mode took over.
-    clock.advance(400);
-    EXPECT_EQ(session->cursor(), 1u);
+    EXPECT_EQ(session->banner(), Banner::noMicrophone);
+    EXPECT_EQ(session->bannerText().bold, "No microphone found,");
+    EXPECT_EQ(session->phase(), Phase::countdown);
+    // Nothing was refused: the stored answer is still unasked.
+    EXPECT_NE(store->readStored(prompterkeys::kMic), "denied");
+    session->pressBannerButton();
+    EXPECT_EQ(session->banner(), Banner::none);
 }
 
 TEST_F(SessionTest, NoEngineOffersTheVoicePack)
