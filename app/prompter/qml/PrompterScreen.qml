@@ -234,9 +234,9 @@ Item {
                 PrompterButton { text: "Voice"; active: root.model.voiceMode; struck: root.model.micDenied; onClicked: root.model.pressVoice() }
                 PrompterButton { text: "Auto"; active: !root.model.voiceMode; onClicked: root.model.pressAuto() }
             }
-            PrompterButton { text: "Record"; enabled: false }
-            PrompterButton { text: "Devices"; enabled: false }
-            PrompterButton { text: "Screen"; enabled: false }
+            WhyDisabled { reason: "Recording takes comes in a later update."; PrompterButton { text: "Record"; enabled: false } }
+            WhyDisabled { reason: "Pairing devices comes in a later update."; PrompterButton { text: "Devices"; enabled: false } }
+            WhyDisabled { reason: "Recording the screen comes in a later update."; PrompterButton { text: "Screen"; enabled: false } }
             Row {
                 visible: !root.model.voiceMode
                 spacing: 4

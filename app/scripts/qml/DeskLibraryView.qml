@@ -88,6 +88,7 @@ Item {
             TwButton {
                 id: importButton
 
+                objectName: "importButton"
                 ctx: libraryView.ctx
                 text: "Import ▾"
                 onClicked: libraryView.importRequested()

@@ -147,11 +147,15 @@ Rectangle {
             leftPadding: 12
         }
         // Pairing arrives with its own issue; until then the chip only says what it will do.
-        TwButton {
-            ctx: sideBar.ctx
-            compact: true
-            enabled: false
-            text: "Pair a tablet"
+        WhyDisabled {
+            reason: "Pairing a tablet comes in a later update."
+
+            TwButton {
+                ctx: sideBar.ctx
+                compact: true
+                enabled: false
+                text: "Pair a tablet"
+            }
         }
     }
 }

@@ -12,6 +12,8 @@ Popup {
 
     width: 320
     padding: 6
+    // With the keyboard, so that Escape closes the menu rather than leaving the screen.
+    focus: true
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
     background: Rectangle {
         radius: 10

@@ -40,6 +40,8 @@ Item {
         x: parent.width - width
         y: parent.height
         padding: 6
+        // With the keyboard, so that Escape closes the menu rather than leaving the screen.
+        focus: true
         closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
         // The menu is a file of its own: ids inside a deferred contentItem would defeat the deferral.
         onClosed: (contentItem as CardMenu).reset()

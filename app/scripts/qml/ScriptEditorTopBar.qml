@@ -58,18 +58,26 @@ Rectangle {
         spacing: 10
 
         // Pairing and going live arrive with their own issues.
-        TwButton {
-            ctx: topBar.ctx
-            compact: true
-            enabled: false
-            text: "Pair a tablet"
+        WhyDisabled {
+            reason: "Pairing a tablet comes in a later update."
+
+            TwButton {
+                ctx: topBar.ctx
+                compact: true
+                enabled: false
+                text: "Pair a tablet"
+            }
         }
-        TwButton {
-            ctx: topBar.ctx
-            compact: true
-            primary: true
-            enabled: false
-            text: "Go live on tablet"
+        WhyDisabled {
+            reason: "Going live on a tablet comes with pairing, in a later update."
+
+            TwButton {
+                ctx: topBar.ctx
+                compact: true
+                primary: true
+                enabled: false
+                text: "Go live on tablet"
+            }
         }
     }
 }

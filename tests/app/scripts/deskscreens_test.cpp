@@ -121,6 +121,23 @@ private slots:
         QTRY_VERIFY(texts(window).contains(QStringLiteral("Channel trailer 2026")));
     }
 
+    // Escape closes an open menu first; only then does it leave the screen.
+    void escapeClosesTheImportMenu()
+    {
+        QQuickWindow* window = open(QStringLiteral("/app?demo=1"));
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QQuickItem* button = nullptr;
+        QTRY_VERIFY((button = item(window, "importButton")) != nullptr);
+        QTest::mouseClick(
+            window, Qt::LeftButton, {},
+            button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+        QTRY_VERIFY(texts(window).contains(QStringLiteral("Upload a file")));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!texts(window).contains(QStringLiteral("Upload a file")));
+        QCOMPARE(context(window)->address(), QStringLiteral("/app"));
+    }
+
     void editorSetsTheWindowTitleAndTypesBrackets()
     {
         QQuickWindow* window = nullptr;
@@ -131,6 +148,26 @@ private slots:
             return;
         }
         QCOMPARE(window->title(), QStringLiteral("Draft · Tellwave"));
+
+        // A control that can't be used yet says why when the pointer rests on it.
+        std::function<QQuickItem*(QQuickItem*)> pairButton = [&](QQuickItem* at) -> QQuickItem* {
+            if (at->isVisible() &&
+                at->property("text").toString() == QLatin1String("Go live on tablet")) {
+                return at;
+            }
+            for (QQuickItem* child : at->childItems()) {
+                if (QQuickItem* found = pairButton(child)) {
+                    return found;
+                }
+            }
+            return nullptr;
+        };
+        QQuickItem* goLive = pairButton(window->contentItem());
+        QVERIFY(goLive);
+        QVERIFY(!goLive->property("enabled").toBool());
+        QTest::mouseMove(window, goLive->mapToScene(QPointF(goLive->width() / 2, 5)).toPoint());
+        QTRY_VERIFY(texts(window).contains(
+            QStringLiteral("Going live on a tablet comes with pairing, in a later update.")));
 
         // "[" with two words selected wraps them and leaves the caret after "]".
         QMetaObject::invokeMethod(body, "select", Q_ARG(int, 4), Q_ARG(int, 13));
