@@ -239,6 +239,16 @@ QString DeskLibraryModel::heading() const
     return QStringLiteral("All scripts");
 }
 
+QString DeskLibraryModel::noneShownText() const
+{
+    const bool narrowed = !m_tag.empty() || !trimmed(m_search.toStdString()).empty();
+    if (m_section.kind == LibrarySection::Kind::Folder && !narrowed) {
+        return QStringLiteral("Nothing in this folder yet. Move a script here from its ⋯ menu, "
+                              "or drag its card onto the folder.");
+    }
+    return QStringLiteral("No scripts match. Try another search or filter.");
+}
+
 QString DeskLibraryModel::tag() const
 {
     return qs(m_tag);
@@ -497,6 +507,23 @@ void DeskLibraryModel::setTagsText(const QString& id, const QString& text)
         script->tags = parseTagText(text.toStdString());
         m_library->saveScript(*script);
     }
+}
+
+void DeskLibraryModel::moveToFolder(const QString& id, const QString& folder)
+{
+    if (!m_library) {
+        return;
+    }
+    const std::string name = trimmed(folder.toStdString());
+    std::optional<Script> script = m_library->findScript(id.toStdString());
+    if (!script || script->folder == name) {
+        return;
+    }
+    if (!name.empty()) {
+        m_library->addFolder(name);
+    }
+    script->folder = name;
+    m_library->saveScript(*script);
 }
 
 QString DeskLibraryModel::deleteQuestion(const QString& id) const

@@ -37,6 +37,7 @@ class DeskLibraryModel : public QAbstractListModel {
     Q_PROPERTY(QString tag READ tag NOTIFY filterChanged)
     Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY filterChanged)
     Q_PROPERTY(int visibleCount READ visibleCount NOTIFY filterChanged)
+    Q_PROPERTY(QString noneShownText READ noneShownText NOTIFY filterChanged)
     Q_PROPERTY(View view READ view NOTIFY viewChanged)
     Q_PROPERTY(QString importError READ importError NOTIFY importErrorChanged)
     /// Where the file chooser opens: the folder files were last imported from, else Documents.
@@ -96,6 +97,8 @@ public:
     [[nodiscard]] Section section() const;
     [[nodiscard]] QString folder() const;
     [[nodiscard]] QString heading() const;
+    /// What the list says when it shows nothing: an empty folder is not a search gone wrong.
+    [[nodiscard]] QString noneShownText() const;
     [[nodiscard]] QString tag() const;
     [[nodiscard]] QString search() const;
     [[nodiscard]] int visibleCount() const { return static_cast<int>(m_rows.size()); }
@@ -137,6 +140,8 @@ public:
     Q_INVOKABLE void openScript(const QString& id);
 
     Q_INVOKABLE void setTagsText(const QString& id, const QString& text);
+    /// Puts the script in `folder` ("" for none), adding the folder when it is new.
+    Q_INVOKABLE void moveToFolder(const QString& id, const QString& folder);
     Q_INVOKABLE QString deleteQuestion(const QString& id) const;
     Q_INVOKABLE void deleteScript(const QString& id);
 

@@ -7,12 +7,18 @@ Column {
 
     property Theme theme
     property string tagsText
+    property var folders: []
     signal pointerLeft()
     signal tagsEntered(string text)
+    signal folderChosen(string name)
     signal deleteChosen()
+
+    // What the menu shows: its actions, or one action's own entries.
+    property bool choosingFolder: false
 
     function reset() {
         tagField.visible = false
+        choosingFolder = false
     }
 
     spacing: 2
@@ -21,11 +27,11 @@ Column {
         id: menuHover
 
         // The menu closes once the pointer has been in it and leaves.
-        onHoveredChanged: if (!hovered && !tagField.visible) menu.pointerLeft()
+        onHoveredChanged: if (!hovered && !tagField.visible && !menu.choosingFolder) menu.pointerLeft()
     }
 
     DeskSideEntry {
-        visible: !tagField.visible
+        visible: !tagField.visible && !menu.choosingFolder
         width: 180
         theme: menu.theme
         label: "Edit tags"
@@ -46,7 +52,45 @@ Column {
         Keys.onEnterPressed: menu.tagsEntered(text)
     }
     DeskSideEntry {
-        visible: !tagField.visible
+        visible: !tagField.visible && !menu.choosingFolder
+        width: 180
+        theme: menu.theme
+        label: "Move to folder…"
+        onActivated: menu.choosingFolder = true
+    }
+    Repeater {
+        model: menu.choosingFolder ? menu.folders : []
+
+        DeskSideEntry {
+            required property var modelData
+            // Outer ids are out of a delegate's reach for qmllint: the menu comes as the parent.
+            readonly property CardMenu owner: parent as CardMenu
+
+            width: 220
+            theme: owner ? owner.theme : null
+            label: modelData.name
+            onActivated: owner.folderChosen(modelData.name)
+        }
+    }
+    DeskSideEntry {
+        visible: menu.choosingFolder
+        width: 220
+        theme: menu.theme
+        label: "No folder"
+        onActivated: menu.folderChosen("")
+    }
+    DeskField {
+        id: newFolderField
+
+        visible: menu.choosingFolder
+        width: 220
+        theme: menu.theme
+        placeholderText: "New folder"
+        Keys.onReturnPressed: if (text.trim() !== "") menu.folderChosen(text)
+        Keys.onEnterPressed: if (text.trim() !== "") menu.folderChosen(text)
+    }
+    DeskSideEntry {
+        visible: !tagField.visible && !menu.choosingFolder
         width: 180
         theme: menu.theme
         label: "Delete"

@@ -134,7 +134,7 @@ Item {
         anchors.top: importErrorText.bottom
         anchors.topMargin: 28
         visible: libraryView.library.visibleCount === 0
-        text: "No scripts match. Try another search or filter."
+        text: libraryView.library.noneShownText
         font.family: libraryView.theme.bodyFamily
         font.pixelSize: 15
         color: libraryView.theme.muted

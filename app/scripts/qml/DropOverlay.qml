@@ -11,6 +11,8 @@ Item {
 
     DropArea {
         anchors.fill: parent
+        // Files only: a card dragged to a folder passes under this to the side bar.
+        keys: ["text/uri-list"]
         onEntered: drag => {
             drag.accept(Qt.CopyAction)
             overlay.dragging = true

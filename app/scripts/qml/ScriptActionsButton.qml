@@ -11,6 +11,7 @@ Item {
     property Theme theme
     property string scriptId
     property string tagsText
+    property var folders: []
     signal deleteRequested()
 
     width: 30
@@ -54,6 +55,11 @@ Item {
         contentItem: CardMenu {
             theme: actions.theme
             tagsText: actions.tagsText
+            folders: actions.folders
+            onFolderChosen: name => {
+                actions.library.moveToFolder(actions.scriptId, name)
+                actionMenu.close()
+            }
             onPointerLeft: actionMenu.close()
             onTagsEntered: text => {
                 actions.library.setTagsText(actions.scriptId, text)

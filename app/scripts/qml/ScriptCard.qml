@@ -34,6 +34,13 @@ Item {
             anchors.fill: parent
             onClicked: card.library.openScript(card.scriptId)
         }
+        ScriptDrag {
+            objectName: "scriptDrag"
+            anchors.fill: parent
+            scriptId: card.scriptId
+            title: card.title
+            theme: card.theme
+        }
 
         Column {
             x: 16
@@ -92,6 +99,7 @@ Item {
             theme: card.theme
             scriptId: card.scriptId
             tagsText: card.tagsText
+            folders: card.library.folders
             onDeleteRequested: card.deleteRequested()
         }
     }

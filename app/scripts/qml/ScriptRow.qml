@@ -39,6 +39,12 @@ Rectangle {
         hoverEnabled: true
         onClicked: row.library.openScript(row.scriptId)
     }
+    ScriptDrag {
+        anchors.fill: parent
+        scriptId: row.scriptId
+        title: row.title
+        theme: row.theme
+    }
 
     Row {
         anchors.verticalCenter: parent.verticalCenter
@@ -87,6 +93,7 @@ Rectangle {
         theme: row.theme
         scriptId: row.scriptId
         tagsText: row.tagsText
+        folders: row.library.folders
         onDeleteRequested: row.deleteRequested()
     }
 }

@@ -121,6 +121,43 @@ private slots:
         QTRY_VERIFY(texts(window).contains(QStringLiteral("Channel trailer 2026")));
     }
 
+    // A card dragged onto a folder of the side bar moves into it.
+    void draggingACardOntoAFolderMovesIt()
+    {
+        QQuickWindow* window = open(QStringLiteral("/app?demo=1"));
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QQuickItem* drag = nullptr;
+        QTRY_VERIFY((drag = item(window, "scriptDrag")) != nullptr);
+        std::function<QQuickItem*(QQuickItem*)> shopEntry = [&](QQuickItem* at) -> QQuickItem* {
+            if (at->isVisible() && at->property("label").toString() == QLatin1String("Sponsors")) {
+                return at;
+            }
+            for (QQuickItem* child : at->childItems()) {
+                if (QQuickItem* found = shopEntry(child)) {
+                    return found;
+                }
+            }
+            return nullptr;
+        };
+        QQuickItem* folder = shopEntry(window->contentItem());
+        QVERIFY(folder);
+        const std::string id = drag->property("scriptId").toString().toStdString();
+        auto library = windowLibrary(*context(window));
+        QVERIFY(library->findScript(id)->folder != "Sponsors");
+
+        const QPointF from = drag->mapToScene(QPointF(drag->width() / 2, 30));
+        const QPointF to = folder->mapToScene(QPointF(folder->width() / 2, folder->height() / 2));
+        QTest::mousePress(window, Qt::LeftButton, {}, from.toPoint());
+        for (int step = 1; step <= 20; ++step) {
+            QTest::mouseMove(window, (from + (to - from) * step / 20.0).toPoint(), 10);
+        }
+        QTest::mouseRelease(window, Qt::LeftButton, {}, to.toPoint(), 10);
+        QTRY_COMPARE(library->findScript(id)->folder, std::string("Sponsors"));
+        // The drag did not open the script.
+        QCOMPARE(context(window)->address(), QStringLiteral("/app"));
+    }
+
     // Escape closes an open menu first; only then does it leave the screen.
     void escapeClosesTheImportMenu()
     {

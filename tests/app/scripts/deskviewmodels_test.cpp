@@ -101,6 +101,42 @@ private slots:
         QCOMPARE(m_library->folders().size(), 1);
     }
 
+    void movingScriptsBetweenFolders()
+    {
+        m_f->library->addFolder("Course");
+        m_f->library->addFolder("Shop");
+        const Script intro = addScript("Intro", "Welcome back.", kDay, "Course");
+        const auto folderOf = [&] { return m_f->library->findScript(intro.id)->folder; };
+        const auto folderNames = [&] {
+            QStringList names;
+            for (const QVariant& folder : m_library->folders()) {
+                names << folder.toMap()[QStringLiteral("name")].toString();
+            }
+            return names;
+        };
+        const QString id = QString::fromStdString(intro.id);
+
+        m_library->moveToFolder(id, QStringLiteral("Shop"));
+        QCOMPARE(folderOf(), std::string("Shop"));
+        // A new name becomes a folder of the side bar, trimmed.
+        m_library->moveToFolder(id, QStringLiteral("  Drafts "));
+        QCOMPARE(folderOf(), std::string("Drafts"));
+        QCOMPARE(folderNames().count(QStringLiteral("Drafts")), 1);
+        m_library->moveToFolder(id, QString());
+        QCOMPARE(folderOf(), std::string());
+        // An unknown script changes nothing.
+        m_library->moveToFolder(QStringLiteral("nope"), QStringLiteral("Course"));
+        QCOMPARE(m_f->library->listScripts().size(), std::size_t{1});
+
+        // The folder left empty says so; a search that finds nothing says that instead.
+        m_library->showFolder(QStringLiteral("Course"));
+        QCOMPARE(m_library->visibleCount(), 0);
+        QVERIFY(m_library->noneShownText().startsWith(QStringLiteral("Nothing in this folder")));
+        m_library->setSearch(QStringLiteral("zebra"));
+        QCOMPARE(m_library->noneShownText(),
+                 QStringLiteral("No scripts match. Try another search or filter."));
+    }
+
     void newScriptGoesIntoTheSelectedFolder()
     {
         m_f->library->addFolder("Course");
