@@ -12,6 +12,8 @@ Item {
     readonly property bool paused: model.phase === PrompterPlayModel.Phase.Paused
     readonly property bool counting: model.phase === PrompterPlayModel.Phase.Countdown
     readonly property bool dialog: model.overlay !== PrompterPlayModel.Overlay.None
+    // Below this width the look controls fold into one menu so the bar stays one row.
+    readonly property bool compactBar: width < 1480
 
     signal navigate(string address)
 
@@ -244,16 +246,8 @@ Item {
                 Text { anchors.verticalCenter: parent.verticalCenter; text: root.model.pace + " wpm"; color: "#f2f0ea"; font.family: "JetBrains Mono"; font.pixelSize: 13 }
                 PrompterButton { text: "+"; onClicked: root.model.faster() }
             }
-            Row {
-                spacing: 4
-                PrompterButton { text: "A−"; onClicked: root.model.smallerText() }
-                Text { anchors.verticalCenter: parent.verticalCenter; text: root.model.textSize; color: "#f2f0ea"; font.family: "JetBrains Mono"; font.pixelSize: 13 }
-                PrompterButton { text: "A+"; onClicked: root.model.largerText() }
-            }
-            PrompterButton { visible: !root.model.phoneLayout; text: "WIDTH " + root.model.widthPct + "%"; onClicked: root.model.cycleWidth() }
-            PrompterButton { text: "FONT " + root.model.fontLabel; onClicked: root.model.toggleFont() }
-            PrompterButton { text: "MIRROR " + (root.model.mirror ? "On" : "Off"); onClicked: root.model.toggleMirror() }
-            PrompterButton { text: "FLIP " + (root.model.flip ? "On" : "Off"); onClicked: root.model.toggleFlip() }
+            LookControls { visible: !root.compactBar; model: root.model }
+            LookMenuButton { visible: root.compactBar; model: root.model }
             PrompterButton { visible: root.model.phase === PrompterPlayModel.Phase.Idle || root.model.phase === PrompterPlayModel.Phase.Ended; text: "Start"; active: true; onClicked: root.model.start() }
             PrompterButton { visible: root.live || root.paused; text: "End take"; onClicked: root.model.end() }
             PrompterButton { visible: root.live; text: "Pause"; active: true; onClicked: root.model.pause() }
@@ -266,8 +260,10 @@ Item {
         visible: root.model.overlay === PrompterPlayModel.Overlay.Leave
         anchors.fill: parent; color: "#cc000000"
         MouseArea { anchors.fill: parent }
+        DialogPanel { target: leaveColumn }
         Column {
-            anchors.centerIn: parent; spacing: 16; width: Math.min(parent.width - 48, 460)
+            id: leaveColumn
+            anchors.centerIn: parent; spacing: 16; width: Math.min(parent.width - 96, 460)
             Text { text: "Leave this take?"; color: "#f2f0ea"; font.family: "Bricolage Grotesque"; font.pixelSize: 28; font.weight: Font.Bold }
             Text { width: parent.width; wrapMode: Text.WordWrap; text: "Your place is saved, so you can come back and carry on from ¶" + root.model.paragraphNumber + "."; color: "#a8a6a0"; font.family: "Atkinson Hyperlegible"; font.pixelSize: 17 }
             Row {
@@ -284,8 +280,10 @@ Item {
         anchors.fill: parent; color: "#99000000"
         Accessible.name: "Microphone permission"
         MouseArea { anchors.fill: parent }
+        DialogPanel { target: micColumn }
         Column {
-            anchors.centerIn: parent; spacing: 18; width: Math.min(parent.width - 48, 560)
+            id: micColumn
+            anchors.centerIn: parent; spacing: 18; width: Math.min(parent.width - 96, 560)
             Text { width: parent.width; wrapMode: Text.WordWrap; text: "Tellwave needs to hear you so it can follow you."; color: "#f2f0ea"; font.family: "Bricolage Grotesque"; font.pixelSize: 30; font.weight: Font.Bold }
             Repeater {
                 model: [["01", "Speech is matched to your script on this " + root.model.deviceWord + "."],
@@ -296,7 +294,7 @@ Item {
                     required property var modelData
                     spacing: 14
                     Text { text: reason.modelData[0]; color: "#f5b544"; font.family: "JetBrains Mono"; font.pixelSize: 14 }
-                    Text { width: 480; wrapMode: Text.WordWrap; text: reason.modelData[1]; color: "#d8d6d0"; font.family: "Atkinson Hyperlegible"; font.pixelSize: 17 }
+                    Text { width: reason.parent ? reason.parent.width - 40 : 480; wrapMode: Text.WordWrap; text: reason.modelData[1]; color: "#d8d6d0"; font.family: "Atkinson Hyperlegible"; font.pixelSize: 17 }
                 }
             }
             Row {

@@ -164,6 +164,8 @@ private slots:
             screen.session().setCursor(screen.session().cursor() + 6);
             screen.clock.advance(34000);
             snapshot(screen.view.get(), QStringLiteral("prompter-mid.png"));
+            screen.model.tapDisplay();
+            snapshot(screen.view.get(), QStringLiteral("prompter-live-controls.png"));
             screen.session().setCursor(9999);
             snapshot(screen.view.get(), QStringLiteral("prompter-end.png"));
         }
@@ -175,6 +177,33 @@ private slots:
             screen.session().start();
             screen.clock.advance(3000 + 12000);
             snapshot(screen.view.get(), QStringLiteral("prompter-mirrored.png"));
+        }
+        {
+            // The smallest window the program allows: live, then each question over the take.
+            Screen screen;
+            screen.packView.status = VoicePackView::Status::installed;
+            screen.engines = {.packInstalled = true};
+            screen.open(sample(), {900, 600});
+            screen.session().pressAuto();
+            snapshot(screen.view.get(), QStringLiteral("prompter-idle-900.png"));
+            screen.session().start();
+            screen.clock.advance(3000);
+            screen.session().setCursor(30);
+            screen.clock.advance(1000);
+            snapshot(screen.view.get(), QStringLiteral("prompter-live-900.png"));
+            screen.model.tapDisplay();
+            snapshot(screen.view.get(), QStringLiteral("prompter-live-controls-900.png"));
+            screen.session().requestLeave(std::function<void()>([] {}));
+            snapshot(screen.view.get(), QStringLiteral("prompter-leave-900.png"));
+            screen.model.keepGoing();
+        }
+        {
+            Screen screen;
+            screen.engines = {.packInstalled = true};
+            screen.open(sample(), {900, 600});
+            screen.session().start();
+            QCOMPARE(screen.model.overlay(), PrompterPlayModel::Overlay::Mic);
+            snapshot(screen.view.get(), QStringLiteral("prompter-mic-900.png"));
         }
         {
             Screen screen;
