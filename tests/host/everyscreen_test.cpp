@@ -2,6 +2,9 @@
 // offscreen platform: a screen or dialog whose QML, or a QML module it imports, cannot load
 // fails here instead of in a user's hands.
 #include "../support/windowrig.h"
+#include "scripts/scriptlibrary.h"
+#include "scripts/scriptskeys.h"
+#include "scripts/scriptsmodule.h"
 #include "system/fonts.h"
 
 #include <QMetaObject>
@@ -47,6 +50,34 @@ void collectDialogs(QQuickItem* item, QList<QObject*>& dialogs)
     for (QQuickItem* child : item->childItems()) {
         collectDialogs(child, dialogs);
     }
+}
+
+// The visible, non-empty texts of a window with where they are drawn in it, cut by whatever
+// clips them.
+QList<QPair<QString, QRectF>> drawnTexts(QQuickItem* item, QRectF clip)
+{
+    QList<QPair<QString, QRectF>> found;
+    if (!item->isVisible() || item->opacity() <= 0) {
+        return found;
+    }
+    if (item->clip()) {
+        clip = clip.intersected(item->mapRectToScene(item->boundingRect()));
+    }
+    const QString text = item->property("text").toString();
+    const QVariant contentWidth = item->property("contentWidth");
+    if (!text.isEmpty() && contentWidth.isValid() && inherits(item, "QQuickText")) {
+        // A column squeezed to nothing still counts: its words are lost.
+        const qreal width = std::max(1.0, std::min(item->width(), contentWidth.toReal()));
+        const qreal height = std::min(item->height(), item->property("contentHeight").toReal());
+        const QRectF drawn = item->mapRectToScene(QRectF(0, 0, width, height)).intersected(clip);
+        if (!drawn.isEmpty()) {
+            found.append({text, drawn});
+        }
+    }
+    for (QQuickItem* child : item->childItems()) {
+        found += drawnTexts(child, clip);
+    }
+    return found;
 }
 
 } // namespace
@@ -125,6 +156,49 @@ private slots:
             QVERIFY2(opened >= 5, qPrintable(QString::number(opened)));
         }
         QVERIFY2(m_rig.failures->failures().empty(), qPrintable(failuresText()));
+    }
+
+    // In the smallest window the program allows, the desk's words neither vanish into a column
+    // of no width nor run into each other.
+    void deskFitsTheSmallestWindow_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<bool>("editor");
+        QTest::newRow("grid") << "grid" << false;
+        QTest::newRow("list") << "list" << false;
+        QTest::newRow("editor") << "grid" << true;
+    }
+
+    void deskFitsTheSmallestWindow()
+    {
+        QFETCH(QString, view);
+        QFETCH(bool, editor);
+        QString error;
+        QQuickWindow* window = m_rig.manager->openWindow(QStringLiteral("/app?demo=1"), &error);
+        QVERIFY2(window, qPrintable(error));
+        window->resize(900, 600);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        WindowContext* ctx = m_rig.context(window);
+        QTRY_COMPARE(ctx->address(), QStringLiteral("/app"));
+        auto library = windowLibrary(*ctx);
+        library->store().writeStored(tellwave::scriptskeys::kDeskView, view.toStdString());
+        if (editor) {
+            ctx->navigate(QStringLiteral("/app/script/") +
+                          QString::fromStdString(library->listScripts().front().id));
+        }
+        QTest::qWait(300);
+        const auto texts = drawnTexts(window->contentItem(), QRectF(0, 0, 900, 600));
+        QVERIFY(texts.size() > 10);
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            const auto& [text, rect] = texts[i];
+            QVERIFY2(rect.right() <= 900.5, qPrintable(text));
+            for (qsizetype j = i + 1; j < texts.size(); ++j) {
+                const QRectF both = rect.intersected(texts[j].second);
+                QVERIFY2(both.width() < 2 || both.height() < 2,
+                         qPrintable(text + QStringLiteral(" / ") + texts[j].first));
+            }
+        }
     }
 };
 

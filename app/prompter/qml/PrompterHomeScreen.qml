@@ -78,14 +78,29 @@ Item {
             visible: !screen.phone
             width: parent.width - list.width - 24; height: parent.height - 24
             radius: 12; color: "#141416"
-            Column {
-                x: 24; y: 24; width: parent.width - 48; spacing: 14
-                Text { visible: screen.home.previewLine !== ""; text: screen.home.previewLine; color: "#8a8880"; font.family: "JetBrains Mono"; font.pixelSize: 12 }
-                Text { width: parent.width; wrapMode: Text.WordWrap; text: screen.home.previewTitle; color: "#f2f0ea"; font.family: "Bricolage Grotesque"; font.pixelSize: 26; font.weight: Font.Bold }
-                Repeater {
-                    model: screen.home.previewParagraphs
-                    Text { required property string modelData; width: parent.width; wrapMode: Text.WordWrap; textFormat: Text.StyledText; text: modelData; color: "#d8d6d0"; font.family: "Atkinson Hyperlegible"; font.pixelSize: 17 }
+            // The script scrolls in its panel; the way to start stays in view below it.
+            Flickable {
+                x: 24; width: parent.width - 48
+                anchors.top: parent.top; anchors.topMargin: 24
+                anchors.bottom: previewActions.top; anchors.bottomMargin: 14
+                contentWidth: width; contentHeight: previewText.height
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                Column {
+                    id: previewText
+                    width: parent.width; spacing: 14
+                    Text { visible: screen.home.previewLine !== ""; width: parent.width; elide: Text.ElideRight; text: screen.home.previewLine; color: "#8a8880"; font.family: "JetBrains Mono"; font.pixelSize: 12 }
+                    Text { width: parent.width; wrapMode: Text.WordWrap; text: screen.home.previewTitle; color: "#f2f0ea"; font.family: "Bricolage Grotesque"; font.pixelSize: 26; font.weight: Font.Bold }
+                    Repeater {
+                        model: screen.home.previewParagraphs
+                        Text { required property string modelData; width: parent.width; wrapMode: Text.WordWrap; textFormat: Text.StyledText; text: modelData; color: "#d8d6d0"; font.family: "Atkinson Hyperlegible"; font.pixelSize: 17 }
+                    }
                 }
+            }
+            Column {
+                id: previewActions
+                x: 24; width: parent.width - 48; spacing: 14
+                anchors.bottom: parent.bottom; anchors.bottomMargin: 24
                 PrompterButton {
                     visible: screen.home.previewId !== ""
                     text: "Send to prompter"; active: true

@@ -46,7 +46,8 @@ Item {
                 id: searchField
 
                 objectName: "searchField"
-                width: 260
+                // Narrower in a small window, so that the heading keeps its words.
+                width: Math.max(150, Math.min(260, toolBar.width - 440))
                 height: 38
                 theme: libraryView.theme
                 placeholderText: "Search scripts"

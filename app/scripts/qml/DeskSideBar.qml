@@ -22,119 +22,135 @@ Rectangle {
         color: sideBar.theme.border
     }
 
-    Column {
-        x: 14
-        y: 16
-        width: parent.width - 28
-        spacing: 2
+    // The sections and folders scroll in a short window rather than run under the devices.
+    Flickable {
+        anchors.top: parent.top
+        anchors.bottom: devices.top
+        anchors.bottomMargin: 8
+        width: parent.width
+        contentWidth: width
+        contentHeight: sections.height + 16
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
 
-        Text {
-            text: "Tellwave"
-            font.family: sideBar.theme.displayFamily
-            font.pixelSize: 22
-            font.weight: Font.ExtraBold
-            color: sideBar.theme.text
-            bottomPadding: 12
+        Column {
+            id: sections
 
-            MouseArea {
-                id: homeLink
+            x: 14
+            y: 16
+            width: parent.width - 28
+            spacing: 2
 
-                anchors.fill: parent
-                hoverEnabled: true
-                cursorShape: Qt.PointingHandCursor
-                onClicked: sideBar.ctx.openLink("https://tellwave.app/", true, 0)
-                ToolTip.visible: containsMouse
-                ToolTip.text: "Tellwave home"
-                ToolTip.delay: 500
-            }
-        }
+            Text {
+                text: "Tellwave"
+                font.family: sideBar.theme.displayFamily
+                font.pixelSize: 22
+                font.weight: Font.ExtraBold
+                color: sideBar.theme.text
+                bottomPadding: 12
 
-        DeskSideEntry {
-            theme: sideBar.theme
-            label: "+ New script"
-            onActivated: sideBar.library.newScript()
-        }
-        DeskSideEntry {
-            theme: sideBar.theme
-            label: "All scripts"
-            count: sideBar.emptyLibrary ? "" : sideBar.library.totalCount
-            selected: sideBar.library.section === DeskLibraryModel.Section.All
-            onActivated: sideBar.library.showAll()
-        }
-        DeskSideEntry {
-            visible: !sideBar.emptyLibrary
-            theme: sideBar.theme
-            label: "Recently edited"
-            selected: sideBar.library.section === DeskLibraryModel.Section.Recent
-            onActivated: sideBar.library.showRecent()
-        }
-        DeskSideEntry {
-            visible: !sideBar.emptyLibrary
-            theme: sideBar.theme
-            label: "Studio"
-            dot: true
-            onActivated: sideBar.ctx.navigate("/studio")
-        }
-        DeskSideEntry {
-            visible: !sideBar.emptyLibrary
-            theme: sideBar.theme
-            label: "AI voices & podcasts"
-            tip: "Have a script read aloud by AI voices, or made into a podcast"
-            onActivated: sideBar.ctx.navigate("/machine/packs")
-        }
-        DeskSideEntry {
-            visible: !sideBar.emptyLibrary
-            theme: sideBar.theme
-            label: "Content Machine"
-            onActivated: sideBar.ctx.navigate("/machine")
-        }
+                MouseArea {
+                    id: homeLink
 
-        DeskCaption {
-            visible: !sideBar.emptyLibrary && sideBar.library.folders.length > 0
-            theme: sideBar.theme
-            text: "FOLDERS"
-            topPadding: 18
-            bottomPadding: 6
-            leftPadding: 12
-        }
-        DeskFolderList {
-            library: sideBar.library
-            theme: sideBar.theme
-        }
-
-        Item {
-            width: parent.width
-            height: 6
-        }
-        DeskSideEntry {
-            id: newFolderEntry
-
-            visible: !folderField.visible
-            theme: sideBar.theme
-            label: "+ New folder"
-            onActivated: folderField.start()
-        }
-        DeskField {
-            id: folderField
-
-            function start() {
-                text = ""
-                visible = true
-                forceActiveFocus()
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: sideBar.ctx.openLink("https://tellwave.app/", true, 0)
+                    ToolTip.visible: containsMouse
+                    ToolTip.text: "Tellwave home"
+                    ToolTip.delay: 500
+                }
             }
 
-            visible: false
-            width: parent.width
-            theme: sideBar.theme
-            placeholderText: "Folder name"
-            Keys.onReturnPressed: if (sideBar.library.addFolder(text)) visible = false
-            Keys.onEnterPressed: if (sideBar.library.addFolder(text)) visible = false
-            Keys.onEscapePressed: visible = false
-            onActiveFocusChanged: if (!activeFocus) visible = false
+            DeskSideEntry {
+                theme: sideBar.theme
+                label: "+ New script"
+                onActivated: sideBar.library.newScript()
+            }
+            DeskSideEntry {
+                theme: sideBar.theme
+                label: "All scripts"
+                count: sideBar.emptyLibrary ? "" : sideBar.library.totalCount
+                selected: sideBar.library.section === DeskLibraryModel.Section.All
+                onActivated: sideBar.library.showAll()
+            }
+            DeskSideEntry {
+                visible: !sideBar.emptyLibrary
+                theme: sideBar.theme
+                label: "Recently edited"
+                selected: sideBar.library.section === DeskLibraryModel.Section.Recent
+                onActivated: sideBar.library.showRecent()
+            }
+            DeskSideEntry {
+                visible: !sideBar.emptyLibrary
+                theme: sideBar.theme
+                label: "Studio"
+                dot: true
+                onActivated: sideBar.ctx.navigate("/studio")
+            }
+            DeskSideEntry {
+                visible: !sideBar.emptyLibrary
+                theme: sideBar.theme
+                label: "AI voices & podcasts"
+                tip: "Have a script read aloud by AI voices, or made into a podcast"
+                onActivated: sideBar.ctx.navigate("/machine/packs")
+            }
+            DeskSideEntry {
+                visible: !sideBar.emptyLibrary
+                theme: sideBar.theme
+                label: "Content Machine"
+                onActivated: sideBar.ctx.navigate("/machine")
+            }
+
+            DeskCaption {
+                visible: !sideBar.emptyLibrary && sideBar.library.folders.length > 0
+                theme: sideBar.theme
+                text: "FOLDERS"
+                topPadding: 18
+                bottomPadding: 6
+                leftPadding: 12
+            }
+            DeskFolderList {
+                library: sideBar.library
+                theme: sideBar.theme
+            }
+
+            Item {
+                width: parent.width
+                height: 6
+            }
+            DeskSideEntry {
+                id: newFolderEntry
+
+                visible: !folderField.visible
+                theme: sideBar.theme
+                label: "+ New folder"
+                onActivated: folderField.start()
+            }
+            DeskField {
+                id: folderField
+
+                function start() {
+                    text = ""
+                    visible = true
+                    forceActiveFocus()
+                }
+
+                visible: false
+                width: parent.width
+                theme: sideBar.theme
+                placeholderText: "Folder name"
+                Keys.onReturnPressed: if (sideBar.library.addFolder(text)) visible = false
+                Keys.onEnterPressed: if (sideBar.library.addFolder(text)) visible = false
+                Keys.onEscapePressed: visible = false
+                onActiveFocusChanged: if (!activeFocus) visible = false
+            }
         }
     }
 
     Column {
+        id: devices
+
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 18
         x: 14

@@ -20,6 +20,8 @@ Rectangle {
     }
 
     Row {
+        id: figures
+
         x: 20
         anchors.verticalCenter: parent.verticalCenter
         spacing: 22
@@ -41,12 +43,19 @@ Rectangle {
             theme: foot.theme
         }
         EditorFootText {
+            id: outline
+
+            // Shortened rather than run into the shortcut in a narrow window.
+            width: Math.max(0, foot.width - outline.x - figures.x - shortcut.width - 40)
+            elide: Text.ElideRight
             theme: foot.theme
             text: foot.editor.outlineText
         }
     }
 
     Text {
+        id: shortcut
+
         anchors.right: parent.right
         anchors.rightMargin: 20
         anchors.verticalCenter: parent.verticalCenter

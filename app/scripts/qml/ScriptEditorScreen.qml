@@ -139,6 +139,8 @@ Item {
         FormattingNotes {
             id: notes
 
+            // The text comes first in a narrow window.
+            visible: screen.width >= 1100
             anchors.top: topBar.bottom
             anchors.topMargin: 20
             anchors.right: parent.right
@@ -152,16 +154,19 @@ Item {
             anchors.top: topBar.bottom
             anchors.bottom: foot.top
             anchors.left: jumpColumn.right
-            anchors.right: notes.left
+            anchors.right: notes.visible ? notes.left : parent.right
             anchors.rightMargin: 20
 
-            TextField {
+            // Wrapped rather than scrolled, so a long title shows whole in a narrow window; it
+            // stays one line of text: Return moves on to the body.
+            TextArea {
                 id: titleField
 
                 objectName: "scriptTitle"
                 y: 22
                 width: parent.width
                 leftPadding: 56
+                wrapMode: TextEdit.Wrap
                 placeholderText: "Untitled script"
                 placeholderTextColor: screen.theme.muted
                 color: screen.theme.text
@@ -170,10 +175,11 @@ Item {
                 font.weight: Font.Bold
                 selectByMouse: true
                 background: Item {}
-                onTextEdited: {
+                onTextChanged: {
                     const cleaned = editor.setTitle(text)
                     if (cleaned !== text) {
                         text = cleaned
+                        cursorPosition = length
                     }
                 }
                 Keys.onReturnPressed: body.forceActiveFocus()

@@ -18,6 +18,11 @@ Rectangle {
     property Theme theme
     signal deleteRequested()
 
+    // A narrow list keeps the title readable: the folder and paragraph columns go first.
+    readonly property bool narrow: width < 860
+    readonly property int figureWidth: narrow ? 80 : 100
+    readonly property int figures: narrow ? 3 : 4
+
     height: 48
     activeFocusOnTab: true
     border.color: activeFocus ? theme.accent : "transparent"
@@ -52,6 +57,7 @@ Rectangle {
         spacing: 16
 
         Text {
+            visible: !row.narrow
             width: 120
             text: row.folderCaps
             elide: Text.ElideRight
@@ -60,7 +66,7 @@ Rectangle {
             color: row.theme.muted
         }
         Text {
-            width: row.width - 120 - 4 * 100 - 80 - 6 * 16
+            width: Math.max(80, row.width - (row.narrow ? 0 : 120 + 16) - row.figures * (row.figureWidth + 16) - 80 - 16)
             text: row.title
             elide: Text.ElideRight
             font.family: row.theme.bodyFamily
@@ -69,18 +75,23 @@ Rectangle {
             color: row.theme.text
         }
         ScriptRowCount {
+            width: row.figureWidth
             theme: row.theme
             text: row.words
         }
         ScriptRowCount {
+            width: row.figureWidth
             theme: row.theme
             text: row.readTime
         }
         ScriptRowCount {
+            visible: !row.narrow
+            width: row.figureWidth
             theme: row.theme
             text: row.paragraphs
         }
         ScriptRowCount {
+            width: row.figureWidth
             theme: row.theme
             text: row.age
         }
