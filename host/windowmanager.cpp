@@ -74,7 +74,12 @@ QQuickWindow* WindowManager::openWindow(const QString& address, QString* error)
 
 QQuickWindow* WindowManager::openPrompterWindow(QString* error)
 {
-    return open(QStringLiteral("/prompter"), /*remembersMode=*/false, error);
+    return openPrompterWindowAt(QStringLiteral("/prompter"), error);
+}
+
+QQuickWindow* WindowManager::openPrompterWindowAt(const QString& address, QString* error)
+{
+    return open(address, /*remembersMode=*/false, error);
 }
 
 QQuickWindow* WindowManager::open(const QString& address, bool remembersMode, QString* error)
@@ -126,11 +131,12 @@ QQuickWindow* WindowManager::open(const QString& address, bool remembersMode, QS
         return nullptr;
     }
     entry.context->attachWindow(entry.window);
-    connect(entry.context, &WindowContext::prompterWindowRequested, this, [this] {
-        if (QQuickWindow* window = openPrompterWindow()) {
-            window->show();
-        }
-    });
+    connect(entry.context, &WindowContext::prompterWindowRequested, this,
+            [this](const QString& address) {
+                if (QQuickWindow* window = openPrompterWindowAt(address)) {
+                    window->show();
+                }
+            });
     // A closed window is gone for good; opening the prompter again makes a new one.
     connect(entry.window, &QWindow::visibleChanged, entry.window,
             [window = entry.window](bool shown) {

@@ -45,6 +45,8 @@ public:
     QQuickWindow* openWindow(const QString& address, QString* error = nullptr);
     /// A prompter window standing in for a tablet: it leaves the mode the program starts in.
     QQuickWindow* openPrompterWindow(QString* error = nullptr);
+    /// A prompter window at `address`, which, like the one above, leaves the window's mode alone.
+    QQuickWindow* openPrompterWindowAt(const QString& address, QString* error = nullptr);
     [[nodiscard]] WindowContext* contextOf(QQuickWindow* window) const;
     [[nodiscard]] QQmlEngine& engine() const { return *m_engine; }
 

@@ -11,6 +11,8 @@ inline const StoreKey kSettings{"tellwave.tab.settings", nlohmann::json::object(
 inline const StoreKey kMic{"tellwave.tab.mic", "unknown"};
 inline const StoreKey kTake{"tellwave.take", nullptr};
 inline const StoreKey& kScripts = scriptskeys::kPrompterScripts;
+/// The desk's own list, which a prompter window opened by "Prompt here" reads instead.
+inline const StoreKey& kDeskScripts = scriptskeys::kDeskScripts;
 inline const StoreKey kSeeded{"tellwave.tab.seeded", false};
 
 } // namespace tellwave::prompterkeys

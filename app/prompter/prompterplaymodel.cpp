@@ -135,7 +135,11 @@ void PrompterPlayModel::openFromWindow()
     }
     // The window outlives its screens; the store is borrowed, not shared.
     m_store = std::shared_ptr<LocalStore>(std::shared_ptr<LocalStore>(), &m_ctx->store());
-    const Json list = m_store->readStored(prompterkeys::kScripts);
+    // "Prompt here" reads the desk's script itself: no copy, and each save on the desk arrives.
+    if (m_ctx->query().value(QStringLiteral("from")).toString() == QLatin1String("desk")) {
+        m_source = &prompterkeys::kDeskScripts;
+    }
+    const Json list = m_store->readStored(*m_source);
     std::optional<Script> script;
     for (const Script& candidate : scriptsFromJson(list)) {
         if (candidate.id == m_scriptId.toStdString()) {
@@ -192,8 +196,7 @@ void PrompterPlayModel::watchWindow()
                 }
             });
     m_unsubscribePack = m_pack->subscribe([this](const VoicePackStatus&) { refreshEngines(); });
-    m_unsubscribeScripts =
-        m_store->subscribeStored(prompterkeys::kScripts, [this] { refreshScript(); });
+    m_unsubscribeScripts = m_store->subscribeStored(*m_source, [this] { refreshScript(); });
 }
 
 void PrompterPlayModel::guardWindow()
@@ -240,7 +243,7 @@ void PrompterPlayModel::refreshScript()
     if (!m_session) {
         return;
     }
-    const Json list = m_store->readStored(prompterkeys::kScripts);
+    const Json list = m_store->readStored(*m_source);
     for (const Script& script : scriptsFromJson(list)) {
         if (script.id == m_session->scriptId()) {
             m_session->setScript(script.title, script.body);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "prompter/prompterkeys.h"
 #include "prompter/promptsession.h"
 
 #include <QObject>
@@ -166,6 +167,8 @@ private:
     QString m_scriptId;
     bool m_phoneLayout = false;
     std::shared_ptr<LocalStore> m_store;
+    /// Where the script comes from: the prompter's list, or the desk's for "Prompt here".
+    const StoreKey* m_source = &prompterkeys::kScripts;
     std::unique_ptr<PromptSession> m_session;
     // The window's own services when opened from the window.
     QtSessionClock* m_clock = nullptr;

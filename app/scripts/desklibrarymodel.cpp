@@ -509,6 +509,14 @@ void DeskLibraryModel::setTagsText(const QString& id, const QString& text)
     }
 }
 
+void DeskLibraryModel::promptHere(const QString& id)
+{
+    if (m_ctx && m_library && m_library->findScript(id.toStdString())) {
+        m_ctx->openPrompterWindowAt(
+            QString::fromStdString(ScriptLibrary::promptHereAddress(id.toStdString())));
+    }
+}
+
 void DeskLibraryModel::moveToFolder(const QString& id, const QString& folder)
 {
     if (!m_library) {

@@ -140,6 +140,8 @@ public:
     Q_INVOKABLE void openScript(const QString& id);
 
     Q_INVOKABLE void setTagsText(const QString& id, const QString& text);
+    /// Opens a prompter window on this computer with the script, following its edits.
+    Q_INVOKABLE void promptHere(const QString& id);
     /// Puts the script in `folder` ("" for none), adding the folder when it is new.
     Q_INVOKABLE void moveToFolder(const QString& id, const QString& folder);
     Q_INVOKABLE QString deleteQuestion(const QString& id) const;

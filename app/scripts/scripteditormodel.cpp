@@ -289,6 +289,16 @@ void ScriptEditorModel::setWpm(int wpm)
     }
 }
 
+void ScriptEditorModel::promptHere()
+{
+    if (!m_ctx || !m_record) {
+        return;
+    }
+    saveNow();
+    m_ctx->openPrompterWindowAt(
+        QString::fromStdString(ScriptLibrary::promptHereAddress(m_record->id)));
+}
+
 void ScriptEditorModel::saveNow()
 {
     if (persist()) {

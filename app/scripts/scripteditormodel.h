@@ -107,6 +107,8 @@ public:
     /// The paragraph that holds `position` of the body (0 when there is none).
     Q_INVOKABLE int paragraphAt(int position) const;
     Q_INVOKABLE void setWpm(int wpm);
+    /// Saves, then opens a prompter window on this computer that follows this script's edits.
+    Q_INVOKABLE void promptHere();
     /// Saves at once when anything changed since the last save.
     Q_INVOKABLE void saveNow();
     /// Follows the body field's document: its edits become the body, its directions are coloured.

@@ -8,6 +8,7 @@
 #include "system/systemclock.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace tellwave {
 
@@ -138,6 +139,23 @@ void ScriptLibrary::deleteScript(const std::string& id)
         return list;
     });
     sendToConnected({{"type", "remove"}, {"id", id}});
+}
+
+std::string ScriptLibrary::promptHereAddress(const std::string& id)
+{
+    std::string address = "/prompter/play/";
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (const char c : id) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) != 0 || c == '-' || c == '_' || c == '.' || c == '~') {
+            address += c;
+        } else {
+            address += '%';
+            address += kHex[byte >> 4];
+            address += kHex[byte & 15];
+        }
+    }
+    return address + "?from=desk";
 }
 
 void ScriptLibrary::addFolder(const std::string& name)

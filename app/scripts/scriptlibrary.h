@@ -55,6 +55,9 @@ public:
     /// The prompter device's quick new script; no folder, no link message.
     Script createPrompterScript(const std::string& title, const std::string& body);
 
+    /// Where a prompter window on this computer shows the desk's script `id` as it is edited.
+    [[nodiscard]] static std::string promptHereAddress(const std::string& id);
+
     /// What a paired device receives as a `sync` message: every record and every deleted id.
     [[nodiscard]] nlohmann::json libraryMessage() const;
 

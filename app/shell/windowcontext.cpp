@@ -342,7 +342,12 @@ void WindowContext::goToStart()
 
 void WindowContext::openPrompterWindow()
 {
-    emit prompterWindowRequested();
+    emit prompterWindowRequested(QStringLiteral("/prompter"));
+}
+
+void WindowContext::openPrompterWindowAt(const QString& address)
+{
+    emit prompterWindowRequested(address);
 }
 
 void WindowContext::openLink(const QString& url, bool newWindowTarget, int modifiers)

@@ -162,6 +162,8 @@ public:
     /// Loads `/` afresh.
     Q_INVOKABLE void goToStart();
     Q_INVOKABLE void openPrompterWindow();
+    /// A prompter window on this computer at `address` (a prompter screen's).
+    Q_INVOKABLE void openPrompterWindowAt(const QString& address);
     /// A clicked link; `modifiers` as Qt::KeyboardModifiers.
     Q_INVOKABLE void openLink(const QString& url, bool newWindowTarget, int modifiers);
     Q_INVOKABLE void dismissStoreNotice();
@@ -173,7 +175,7 @@ signals:
     void failedChanged();
     /// The window's events (`tellwave:dev`), for the screens that listen.
     void windowEvent(const QString& name, const QVariantMap& detail);
-    void prompterWindowRequested();
+    void prompterWindowRequested(const QString& address);
     /// The window came back from hidden or minimised.
     void shownAgain();
     void storeNoticeChanged();

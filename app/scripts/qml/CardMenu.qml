@@ -11,6 +11,7 @@ Column {
     signal pointerLeft()
     signal tagsEntered(string text)
     signal folderChosen(string name)
+    signal promptChosen()
     signal deleteChosen()
 
     // What the menu shows: its actions, or one action's own entries.
@@ -30,6 +31,13 @@ Column {
         onHoveredChanged: if (!hovered && !tagField.visible && !menu.choosingFolder) menu.pointerLeft()
     }
 
+    DeskSideEntry {
+        visible: !tagField.visible && !menu.choosingFolder
+        width: 180
+        theme: menu.theme
+        label: "Prompt here"
+        onActivated: menu.promptChosen()
+    }
     DeskSideEntry {
         visible: !tagField.visible && !menu.choosingFolder
         width: 180

@@ -56,6 +56,10 @@ Item {
             theme: actions.theme
             tagsText: actions.tagsText
             folders: actions.folders
+            onPromptChosen: {
+                actionMenu.close()
+                actions.library.promptHere(actions.scriptId)
+            }
             onFolderChosen: name => {
                 actions.library.moveToFolder(actions.scriptId, name)
                 actionMenu.close()

@@ -60,6 +60,12 @@ Item {
     }
 
     Shortcut {
+        sequence: "Ctrl+Shift+P"
+        enabled: editor.found
+        onActivated: editor.promptHere()
+    }
+
+    Shortcut {
         sequences: ["Ctrl+Return", "Ctrl+Enter"]
         enabled: editor.found
         // Going live arrives with the remote-control issue; until then the shortcut saves.
@@ -100,6 +106,7 @@ Item {
             ctx: screen.ctx
             theme: screen.theme
             onBackRequested: screen.backToLibrary()
+            onPromptRequested: editor.promptHere()
         }
 
         // Jump points

@@ -10,6 +10,7 @@ Rectangle {
     property WindowContext ctx
     property Theme theme
     signal backRequested()
+    signal promptRequested()
 
     height: 54
     color: theme.surface
@@ -57,6 +58,13 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 10
 
+        TwButton {
+            objectName: "promptHere"
+            ctx: topBar.ctx
+            compact: true
+            text: "Prompt here"
+            onClicked: topBar.promptRequested()
+        }
         // Pairing and going live arrive with their own issues.
         WhyDisabled {
             reason: "Pairing a tablet comes in a later update."

@@ -1,6 +1,7 @@
 #include "../../support/quicktexts.h"
 #include "../../support/windowrig.h"
 #include "scripts/scriptlibrary.h"
+#include "scripts/scriptskeys.h"
 #include "scripts/scriptsmodule.h"
 #include "shell/devpanelmodel.h"
 #include "shell/failurelog.h"
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -223,6 +225,56 @@ private slots:
         // The field's own undo takes the inserted pair back.
         QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
         QVERIFY(!body->property("text").toString().endsWith(QStringLiteral("[beat]")));
+    }
+
+    // "Prompt here": a prompter window on this computer shows the desk's own script, no copy,
+    // and follows what is saved in the editor.
+    void promptHereFollowsTheEditor()
+    {
+        QQuickWindow* window = nullptr;
+        tellwave::Script script;
+        QQuickItem* body = nullptr;
+        openEditor(window, script, body);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QTest::keyClick(window, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+        QQuickWindow* prompter = nullptr;
+        QTRY_VERIFY([&] {
+            for (QWindow* shown : QGuiApplication::topLevelWindows()) {
+                auto* quick = qobject_cast<QQuickWindow*>(shown);
+                WindowContext* ctx = quick ? context(quick) : nullptr;
+                if (ctx && ctx->path().startsWith(QStringLiteral("/prompter/play/"))) {
+                    prompter = quick;
+                }
+            }
+            return prompter != nullptr;
+        }());
+        // The top bar shows the title in capitals with the read time.
+        const auto shows = [&](const QString& start) {
+            const QStringList shown = texts(prompter);
+            return std::any_of(shown.begin(), shown.end(),
+                               [&](const QString& text) { return text.startsWith(start); });
+        };
+        QTRY_VERIFY(shows(QStringLiteral("DRAFT ·")));
+
+        // Back to the desk's window, which the prompter's took the keyboard from.
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QQuickItem* title = item(window, "scriptTitle");
+        QVERIFY(title);
+        title->forceActiveFocus();
+        QTest::keyClick(window, Qt::Key_End);
+        type(window, " two");
+        QTRY_VERIFY(shows(QStringLiteral("DRAFT TWO ·")));
+
+        auto library = std::make_shared<tellwave::ScriptLibrary>(
+            tellwave::ScriptLibrary::Setup{m_rig.hub->openWindow()});
+        QCOMPARE(library->listScripts().size(), std::size_t{1});
+        const auto prompterList =
+            library->store().readStored(tellwave::scriptskeys::kPrompterScripts);
+        QVERIFY(prompterList.dump().find(script.id) == std::string::npos);
+        prompter->close();
     }
 
     // Wrapping is one edit: one undo gives back the words as they were, never a gap.
