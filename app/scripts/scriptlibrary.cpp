@@ -5,10 +5,10 @@
 #include "scripts/idesklink.h"
 #include "scripts/iscriptsync.h"
 #include "scripts/scriptskeys.h"
+#include "shell/screenmap.h"
 #include "system/systemclock.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace tellwave {
 
@@ -143,19 +143,7 @@ void ScriptLibrary::deleteScript(const std::string& id)
 
 std::string ScriptLibrary::promptHereAddress(const std::string& id)
 {
-    std::string address = "/prompter/play/";
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    for (const char c : id) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (std::isalnum(byte) != 0 || c == '-' || c == '_' || c == '.' || c == '~') {
-            address += c;
-        } else {
-            address += '%';
-            address += kHex[byte >> 4];
-            address += kHex[byte & 15];
-        }
-    }
-    return address + "?from=desk";
+    return "/prompter/play/" + encodePathSegment(id) + "?from=desk";
 }
 
 void ScriptLibrary::addFolder(const std::string& name)

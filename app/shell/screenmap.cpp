@@ -1,5 +1,7 @@
 #include "shell/screenmap.h"
 
+#include "util/percent.h"
+
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -50,63 +52,6 @@ std::vector<std::string_view> segments(std::string_view path)
     return parts;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-// A malformed escape is kept as written rather than rejected: an odd address still resolves.
-std::string decode(std::string_view text, bool plusIsSpace)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '%' && i + 2 < text.size()) {
-            const int high = hexValue(text[i + 1]);
-            const int low = hexValue(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                out.push_back(static_cast<char>(high * 16 + low));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(plusIsSpace && c == '+' ? ' ' : c);
-    }
-    return out;
-}
-
-std::string encode(std::string_view text, bool forQuery)
-{
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool unreserved = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                                (byte >= '0' && byte <= '9') || c == '-' || c == '_' || c == '.' ||
-                                c == '~';
-        if (unreserved) {
-            out.push_back(c);
-        } else if (forQuery && c == ' ') {
-            out.push_back('+');
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[byte >> 4]);
-            out.push_back(kHex[byte & 0xF]);
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 Location parseLocation(std::string_view address)
@@ -133,10 +78,10 @@ Location parseLocation(std::string_view address)
             continue;
         }
         const std::size_t equals = pair.find('=');
-        std::string key = decode(pair.substr(0, equals), true);
+        std::string key = percentDecodedLeniently(pair.substr(0, equals), true);
         std::string value = equals == std::string_view::npos
                                 ? std::string()
-                                : decode(pair.substr(equals + 1), true);
+                                : percentDecodedLeniently(pair.substr(equals + 1), true);
         // The first occurrence wins, as a URL's query reader returns it.
         location.query.try_emplace(std::move(key), std::move(value));
     }
@@ -149,9 +94,9 @@ std::string formatLocation(const Location& location)
     char separator = '?';
     for (const auto& [key, value] : location.query) {
         address += separator;
-        address += encode(key, true);
+        address += percentEncoded(key, true);
         address += '=';
-        address += encode(value, true);
+        address += percentEncoded(value, true);
         separator = '&';
     }
     return address;
@@ -172,7 +117,8 @@ std::optional<RouteMatch> matchPath(std::string_view path)
         bool matches = true;
         for (std::size_t i = 0; i < wanted.size() && matches; ++i) {
             if (wanted[i].front() == ':') {
-                match.params[std::string(wanted[i].substr(1))] = decode(parts[i], false);
+                match.params[std::string(wanted[i].substr(1))] =
+                    percentDecodedLeniently(parts[i], false);
             } else {
                 matches = wanted[i] == parts[i];
             }
@@ -269,7 +215,7 @@ std::string screenName(Screen screen)
 
 std::string encodePathSegment(std::string_view segment)
 {
-    return encode(segment, false);
+    return percentEncoded(segment, false);
 }
 
 } // namespace tellwave

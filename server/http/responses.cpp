@@ -1,49 +1,11 @@
 #include "http/responses.h"
 
+#include "util/percent.h"
+
+#include <optional>
+#include <utility>
+
 namespace tellwave::server {
-namespace {
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-bool percentDecode(std::string_view text, bool plusIsSpace, std::string& out)
-{
-    out.clear();
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '%') {
-            if (i + 2 >= text.size()) {
-                return false;
-            }
-            const int high = hexValue(text[i + 1]);
-            const int low = hexValue(text[i + 2]);
-            if (high < 0 || low < 0) {
-                return false;
-            }
-            out.push_back(static_cast<char>(high * 16 + low));
-            i += 2;
-        } else if (c == '+' && plusIsSpace) {
-            out.push_back(' ');
-        } else {
-            out.push_back(c);
-        }
-    }
-    return true;
-}
-
-} // namespace
 
 ApiResponse jsonResponse(const nlohmann::json& body, int status)
 {
@@ -63,9 +25,11 @@ bool parseTarget(std::string_view target, std::string& path,
                  std::map<std::string, std::string>& query)
 {
     const auto mark = target.find('?');
-    if (!percentDecode(target.substr(0, mark), false, path)) {
+    std::optional<std::string> decodedPath = percentDecoded(target.substr(0, mark), false);
+    if (!decodedPath) {
         return false;
     }
+    path = std::move(*decodedPath);
     query.clear();
     if (mark == std::string_view::npos) {
         return true;
@@ -79,14 +43,13 @@ bool parseTarget(std::string_view target, std::string& path,
             continue;
         }
         const auto eq = pair.find('=');
-        std::string key;
-        std::string value;
-        if (!percentDecode(pair.substr(0, eq), true, key) ||
-            !percentDecode(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1),
-                           true, value)) {
+        std::optional<std::string> key = percentDecoded(pair.substr(0, eq), true);
+        std::optional<std::string> value = percentDecoded(
+            eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1), true);
+        if (!key || !value) {
             return false;
         }
-        query[std::move(key)] = std::move(value);
+        query[std::move(*key)] = std::move(*value);
     }
     return true;
 }
