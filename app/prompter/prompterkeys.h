@@ -7,7 +7,7 @@
 
 namespace tellwave::prompterkeys {
 
-inline const StoreKey kSettings{"tellwave.tab.settings", nlohmann::json::object()};
+inline const StoreKey& kSettings = scriptskeys::kPrompterSettings;
 inline const StoreKey kMic{"tellwave.tab.mic", "unknown"};
 inline const StoreKey kTake{"tellwave.take", nullptr};
 inline const StoreKey& kScripts = scriptskeys::kPrompterScripts;

@@ -2,16 +2,19 @@
 
 #include "library/editorrules.h"
 #include "library/libraryrules.h"
-#include "scripts/directionhighlighter.h"
+#include "library/spellwords.h"
+#include "scripts/scripthighlighter.h"
 #include "scripts/scriptlibrary.h"
 #include "scripts/scriptskeys.h"
 #include "scripts/scriptsmodule.h"
+#include "scripts/spellchecking.h"
 #include "shell/windowcontext.h"
 #include "text/readtime.h"
 #include "text/scripttext.h"
 #include "util/format.h"
 
 #include <QQuickTextDocument>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -82,6 +85,7 @@ void ScriptEditorModel::setCtx(WindowContext* ctx)
     m_ctx = ctx;
     if (m_ctx) {
         attach(windowLibrary(*m_ctx));
+        attachSpelling(windowSpelling(*m_ctx));
     }
     emit ctxChanged();
 }
@@ -218,12 +222,19 @@ void ScriptEditorModel::followDocument(int from, int removed, int added)
         return;
     }
     m_body.replace(from, removed, inserted);
+    if (m_highlighter != nullptr) {
+        // Runs before the highlighter hears of the edit: it was connected first.
+        m_highlighter->setTypingAt(from + added);
+    }
     bodyEdited();
 }
 
 void ScriptEditorModel::setCaret(int caret)
 {
     m_caret = std::max(caret, 0);
+    if (m_highlighter != nullptr) {
+        m_highlighter->caretMoved(m_caret);
+    }
     const int paragraph =
         static_cast<int>(tellwave::currentParagraph(m_starts, static_cast<std::size_t>(m_caret)));
     if (paragraph != m_currentParagraph) {
@@ -343,18 +354,78 @@ void ScriptEditorModel::readDocument()
 
 void ScriptEditorModel::attachDocument(QQuickTextDocument* document)
 {
-    if (m_document) {
+    attachTextDocument(document != nullptr ? document->textDocument() : nullptr);
+}
+
+void ScriptEditorModel::attachTextDocument(QTextDocument* document)
+{
+    if (!m_document.isNull()) {
         disconnect(m_document, nullptr, this, nullptr);
     }
-    m_document = document ? document->textDocument() : nullptr;
-    if (!m_document) {
+    m_document = document;
+    if (m_document.isNull()) {
         return;
     }
     connect(m_document, &QTextDocument::contentsChange, this, &ScriptEditorModel::followDocument);
-    if (!m_highlighter) {
-        m_highlighter = new DirectionHighlighter(this);
+    if (m_highlighter == nullptr) {
+        m_highlighter = new ScriptHighlighter(this);
+        m_highlighter->setSpelling(m_spelling.get());
     }
     m_highlighter->setDocument(m_document);
+}
+
+void ScriptEditorModel::attachSpelling(std::shared_ptr<SpellChecking> spelling)
+{
+    m_spelling = std::move(spelling);
+    if (m_highlighter != nullptr) {
+        m_highlighter->setSpelling(m_spelling.get());
+    }
+}
+
+bool ScriptEditorModel::offerSpelling(int position)
+{
+    SpellingOffer offer;
+    if (m_highlighter != nullptr) {
+        m_highlighter->releaseTyping();
+    }
+    if (!m_document.isNull() && m_spelling != nullptr && m_spelling->available() && position >= 0) {
+        const QTextBlock block = m_document->findBlock(position);
+        const QString text = block.text();
+        const auto at = static_cast<std::size_t>(position - block.position());
+        for (const SpellWord& word : spellWords(utf16(text))) {
+            if (!block.isValid() || at < word.start || at > word.end) {
+                continue;
+            }
+            const QString spelled = text.sliced(static_cast<qsizetype>(word.start),
+                                                static_cast<qsizetype>(word.end - word.start));
+            if (m_spelling->isMisspelled(spelled)) {
+                offer.start = block.position() + static_cast<int>(word.start);
+                offer.end = offer.start + static_cast<int>(spelled.size());
+                offer.suggestions = m_spelling->suggestions(spelled);
+                offer.word = spelled;
+            }
+            break;
+        }
+    }
+    m_offer = std::move(offer);
+    emit spellingOfferChanged();
+    return !m_offer.word.isEmpty();
+}
+
+int ScriptEditorModel::acceptSuggestion(QQuickTextDocument* document, const QString& replacement)
+{
+    if (m_offer.word.isEmpty()) {
+        return m_caret;
+    }
+    replaceText(document, m_offer.start, m_offer.end, replacement);
+    return m_offer.start + static_cast<int>(replacement.size());
+}
+
+void ScriptEditorModel::addOfferedWord()
+{
+    if (m_spelling != nullptr && !m_offer.word.isEmpty()) {
+        m_spelling->addToDictionary(m_offer.word);
+    }
 }
 
 void ScriptEditorModel::markChanged()

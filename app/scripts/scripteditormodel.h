@@ -21,8 +21,9 @@ class QTextDocument;
 
 namespace tellwave {
 
-class DirectionHighlighter;
+class ScriptHighlighter;
 class ScriptLibrary;
+class SpellChecking;
 class WindowContext;
 
 /// The script editor: the loaded record, the title and body as typed, saving 400 ms after the
@@ -50,6 +51,10 @@ class ScriptEditorModel : public QObject {
     Q_PROPERTY(int paragraphCount READ paragraphCount NOTIFY countsChanged)
     Q_PROPERTY(int currentParagraph READ currentParagraph NOTIFY caretChanged)
     Q_PROPERTY(int wpm READ wpm NOTIFY wpmChanged)
+    Q_PROPERTY(QString spellingWord READ spellingWord NOTIFY spellingOfferChanged)
+    Q_PROPERTY(int spellingStart READ spellingStart NOTIFY spellingOfferChanged)
+    Q_PROPERTY(int spellingEnd READ spellingEnd NOTIFY spellingOfferChanged)
+    Q_PROPERTY(QStringList spellingSuggestions READ spellingSuggestions NOTIFY spellingOfferChanged)
 
 public:
     /// The field that takes the keyboard when a script opens.
@@ -67,6 +72,8 @@ public:
     ~ScriptEditorModel() override;
 
     void attach(std::shared_ptr<ScriptLibrary> library);
+    /// Checks the body's spelling with `spelling` (the window's, once there is a `ctx`).
+    void attachSpelling(std::shared_ptr<SpellChecking> spelling);
 
     [[nodiscard]] WindowContext* ctx() const { return m_ctx; }
     void setCtx(WindowContext* ctx);
@@ -91,6 +98,11 @@ public:
     [[nodiscard]] const std::vector<std::size_t>& paragraphStarts() const { return m_starts; }
     [[nodiscard]] int currentParagraph() const { return m_currentParagraph; }
     [[nodiscard]] int wpm() const;
+    /// The misspelled word last offered (`offerSpelling`), where it is and what it could become.
+    [[nodiscard]] QString spellingWord() const { return m_offer.word; }
+    [[nodiscard]] int spellingStart() const { return m_offer.start; }
+    [[nodiscard]] int spellingEnd() const { return m_offer.end; }
+    [[nodiscard]] QStringList spellingSuggestions() const { return m_offer.suggestions; }
 
     /// The title field's text; returns it without line breaks, which the field then shows.
     Q_INVOKABLE QString setTitle(const QString& title);
@@ -111,8 +123,19 @@ public:
     Q_INVOKABLE void promptHere();
     /// Saves at once when anything changed since the last save.
     Q_INVOKABLE void saveNow();
-    /// Follows the body field's document: its edits become the body, its directions are coloured.
+    /// Follows the body field's document: its edits become the body, its directions are coloured
+    /// and its misspelled words underlined.
     Q_INVOKABLE void attachDocument(QQuickTextDocument* document);
+    /// The same with a document of one's own (tests).
+    void attachTextDocument(QTextDocument* document);
+    /// Offers the misspelled word at `position` of the body (its end counts, for a caret just
+    /// after it) with its suggestions; false, offering nothing, when the word there is fine.
+    Q_INVOKABLE bool offerSpelling(int position);
+    /// Puts `replacement` in place of the offered word as one step of the field's undo; where the
+    /// caret goes, after it.
+    Q_INVOKABLE int acceptSuggestion(QQuickTextDocument* document, const QString& replacement);
+    /// Takes the offered word as correctly spelled from now on, in every script and window.
+    Q_INVOKABLE void addOfferedWord();
 
 signals:
     void ctxChanged();
@@ -123,6 +146,7 @@ signals:
     void countsChanged();
     void caretChanged();
     void wpmChanged();
+    void spellingOfferChanged();
 
 private:
     void load();
@@ -158,7 +182,16 @@ private:
     std::vector<std::size_t> m_starts;
     int m_caret = 0;
     int m_currentParagraph = 0;
-    DirectionHighlighter* m_highlighter = nullptr;
+    struct SpellingOffer {
+        QString word;
+        int start = 0;
+        int end = 0;
+        QStringList suggestions;
+    };
+
+    ScriptHighlighter* m_highlighter = nullptr;
+    std::shared_ptr<SpellChecking> m_spelling;
+    SpellingOffer m_offer;
     QPointer<QTextDocument> m_document;
 };
 

@@ -16,6 +16,10 @@ inline const StoreKey kDeskView{"tellwave.desk.view", "grid"};
 inline const StoreKey kImportFolder{"tellwave.desk.importFolder", nullptr};
 /// The prompter's own list, which a quick new script joins as it joins the desk's.
 inline const StoreKey kPrompterScripts{"tellwave.tab.scripts", nlohmann::json::array()};
+/// The prompter's reading settings, whose language the editor's spell checking follows.
+inline const StoreKey kPrompterSettings{"tellwave.tab.settings", nlohmann::json::object()};
+/// Words the user added to the spelling dictionary, in the order added.
+inline const StoreKey kAddedWords{"tellwave.desk.addedWords", nlohmann::json::array()};
 /// The paired devices, kept by pairing; the library reads it to reach the connected ones.
 inline const StoreKey kDeskDevices{"tellwave.desk.devices", nlohmann::json::array()};
 

@@ -1,9 +1,12 @@
 #include "scripts/scriptsmodule.h"
 
 #include "scripts/scriptlibrary.h"
+#include "scripts/spellchecking.h"
 #include "shell/devpanelmodel.h"
 #include "shell/screencatalog.h"
 #include "shell/windowcontext.h"
+
+#include <QLocale>
 
 // Generated from the QML_ELEMENT declarations of this folder.
 void qml_register_types_Tellwave_Scripts();
@@ -20,6 +23,15 @@ struct ScriptsWindowServices {
     {}
 
     std::shared_ptr<ScriptLibrary> library;
+};
+
+struct SpellingWindowService {
+    explicit SpellingWindowService(WindowContext& window)
+        : spelling(std::make_shared<SpellChecking>(
+              window.sharedStore(), SpellChecking::systemDictionaries(), QLocale::system().name()))
+    {}
+
+    std::shared_ptr<SpellChecking> spelling;
 };
 
 } // namespace
@@ -44,6 +56,11 @@ void ScriptsModule::setupWindow(WindowContext& window)
 std::shared_ptr<ScriptLibrary> windowLibrary(WindowContext& window)
 {
     return window.slot<ScriptsWindowServices>().library;
+}
+
+std::shared_ptr<SpellChecking> windowSpelling(WindowContext& window)
+{
+    return window.slot<SpellingWindowService>().spelling;
 }
 
 } // namespace tellwave

@@ -7,6 +7,7 @@
 namespace tellwave {
 
 class ScriptLibrary;
+class SpellChecking;
 
 /// The desk's scripts: the library and editor screens, the quick new script, and each window's
 /// one script library.
@@ -20,5 +21,9 @@ public:
 
 /// The window's script library, shared by its screens and the developer panel.
 [[nodiscard]] std::shared_ptr<ScriptLibrary> windowLibrary(WindowContext& window);
+
+/// The window's spell checking, made when an editor first asks: opening a dictionary takes a
+/// moment that the library screens need not wait for.
+[[nodiscard]] std::shared_ptr<SpellChecking> windowSpelling(WindowContext& window);
 
 } // namespace tellwave

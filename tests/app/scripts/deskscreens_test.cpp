@@ -12,12 +12,19 @@
 #include "windowmanager.h"
 
 #include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQuickItem>
+#include <QQuickTextDocument>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <algorithm>
@@ -313,6 +320,121 @@ private slots:
         auto library = std::make_shared<tellwave::ScriptLibrary>(
             tellwave::ScriptLibrary::Setup{m_rig.hub->openWindow()});
         QCOMPARE(library->findScript(script.id)->body, std::string("say two words now"));
+    }
+
+    // The spell-check underlines of the body field's document, as {start, length} per word.
+    static QList<QPoint> underlines(QQuickItem* body)
+    {
+        QList<QPoint> ranges;
+        const QTextDocument* document =
+            body->property("textDocument").value<QQuickTextDocument*>()->textDocument();
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            for (const QTextLayout::FormatRange& range : block.layout()->formats()) {
+                if (range.format.underlineStyle() == QTextCharFormat::SpellCheckUnderline) {
+                    ranges << QPoint(block.position() + range.start, range.length);
+                }
+            }
+        }
+        return ranges;
+    }
+
+    // A misspelled word is underlined in the field's own document; its menu (by the pointer or
+    // the keyboard) replaces it as one undo step, adds it to the dictionary, or closes on Escape.
+    void misspelledWordsAreUnderlinedAndMendedFromTheirMenu()
+    {
+        if (!QFileInfo::exists(QStringLiteral("/usr/share/hunspell/en_GB.dic"))) {
+            QSKIP("hunspell-en-gb is not installed: scripts/install-deps.sh");
+        }
+        QQuickWindow* window = nullptr;
+        tellwave::Script script;
+        QQuickItem* body = nullptr;
+        openEditor(window, script, body, "We recieve mail [from Zorblax] for Zorblax");
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QTRY_COMPARE(underlines(body), QList<QPoint>({{3, 7}, {35, 7}}));
+        QQuickItem* waves = item(window, "spellUnderlines");
+        QVERIFY(waves);
+        QTRY_COMPARE(waves->property("count").toInt(), 2);
+
+        // A right click on the word offers its suggestions; choosing one replaces it.
+        QRectF word;
+        QMetaObject::invokeMethod(body, "positionToRectangle", Q_RETURN_ARG(QRectF, word),
+                                  Q_ARG(int, 5));
+        QTest::mouseClick(window, Qt::RightButton, {}, body->mapToScene(word.center()).toPoint());
+        QTRY_VERIFY(texts(window).contains(QStringLiteral("Add to dictionary")));
+        std::function<QQuickItem*(QQuickItem*)> entry = [&](QQuickItem* at) -> QQuickItem* {
+            if (at->isVisible() && at->property("label").toString() == QLatin1String("receive")) {
+                return at;
+            }
+            for (QQuickItem* child : at->childItems()) {
+                if (QQuickItem* found = entry(child)) {
+                    return found;
+                }
+            }
+            return nullptr;
+        };
+        QQuickItem* receive = entry(window->contentItem());
+        QVERIFY(receive);
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          receive->mapToScene(QPointF(20, receive->height() / 2)).toPoint());
+        QTRY_VERIFY(!texts(window).contains(QStringLiteral("Add to dictionary")));
+        QCOMPARE(body->property("text").toString(),
+                 QStringLiteral("We receive mail [from Zorblax] for Zorblax"));
+        QTRY_COMPARE(underlines(body), QList<QPoint>({{35, 7}}));
+        QTRY_COMPARE(waves->property("count").toInt(), 1);
+        QTRY_VERIFY(body->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(body->property("text").toString(),
+                 QStringLiteral("We recieve mail [from Zorblax] for Zorblax"));
+
+        // From the keyboard at the caret: Escape closes the menu and stays in the editor.
+        QTest::keyClick(window, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_F10, Qt::ShiftModifier);
+        QTRY_VERIFY(texts(window).contains(QStringLiteral("Add to dictionary")));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!texts(window).contains(QStringLiteral("Add to dictionary")));
+        QVERIFY(context(window)->address().startsWith(QStringLiteral("/app/script/")));
+
+        // The arrow keys reach "Add to dictionary", the last entry, and Return chooses it.
+        QTest::keyClick(window, Qt::Key_Menu);
+        QTRY_VERIFY(texts(window).contains(QStringLiteral("Add to dictionary")));
+        QTest::keyClick(window, Qt::Key_Up);
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(underlines(body), QList<QPoint>({{3, 7}}));
+        QVERIFY(m_rig.hub->openWindow()->readStored(tellwave::scriptskeys::kAddedWords) ==
+                nlohmann::json::array({"Zorblax"}));
+        QCOMPARE(body->property("text").toString(),
+                 QStringLiteral("We recieve mail [from Zorblax] for Zorblax"));
+
+        // A word being typed gets its underline once it is finished.
+        QTest::keyClick(window, Qt::Key_End, Qt::ControlModifier);
+        type(window, " agian");
+        QCOMPARE(underlines(body), QList<QPoint>({{3, 7}}));
+        type(window, " ");
+        QCOMPARE(underlines(body), QList<QPoint>({{3, 7}, {43, 5}}));
+    }
+
+    // Without dictionaries the editor types as before, underlining nothing.
+    void withoutDictionariesNothingIsUnderlined()
+    {
+        const QTemporaryDir empty;
+        qputenv("TELLWAVE_DICTIONARY_DIR", QFile::encodeName(empty.path()));
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("^spell checking is off: no en_GB")));
+        QQuickWindow* window = nullptr;
+        tellwave::Script script;
+        QQuickItem* body = nullptr;
+        openEditor(window, script, body, "We recieve mail");
+        qunsetenv("TELLWAVE_DICTIONARY_DIR");
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QTest::keyClick(window, Qt::Key_End, Qt::ControlModifier);
+        type(window, " tday");
+        QCOMPARE(body->property("text").toString(), QStringLiteral("We recieve mail tday"));
+        QTest::qWait(50);
+        QCOMPARE(underlines(body), QList<QPoint>());
     }
 
     // A long script: the body follows every kind of edit where it happens (typing, replacing
