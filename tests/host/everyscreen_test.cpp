@@ -63,6 +63,9 @@ private:
         for (const auto& failure : m_rig.failures->failures()) {
             lines << QString::fromStdString(failure.source + ": " + failure.message);
         }
+        for (const auto& warning : m_rig.failures->warnings()) {
+            lines << QString::fromStdString("warning: " + warning);
+        }
         return lines.join(QLatin1Char('\n'));
     }
 
@@ -124,7 +127,9 @@ private slots:
             // The file chooser, the import and card menus, the paste and delete dialogs.
             QVERIFY2(opened >= 5, qPrintable(QString::number(opened)));
         }
-        QVERIFY2(m_rig.failures->failures().empty(), qPrintable(failuresText()));
+        // Neither a failure nor a warning of the engine's.
+        QVERIFY2(m_rig.failures->failures().empty() && m_rig.failures->warnings().empty(),
+                 qPrintable(failuresText()));
     }
 };
 
