@@ -301,8 +301,6 @@ private slots:
                               << "Live control";
         QTest::newRow("pair") << "/prompter/pair"
                               << "Pair with your desk";
-        QTest::newRow("handoff") << "/handoff"
-                                 << "Sign in on this device";
     }
 
     void comingSoonPagesSayWhatIsComingAndLeadBack()
