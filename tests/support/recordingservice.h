@@ -11,6 +11,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 namespace tellwave::testing {
@@ -51,8 +53,15 @@ public:
     {
         return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort());
     }
+    using Handler = std::function<Answer(const Request&)>;
+
     /// How `path` (without its query) is answered from now on.
-    void answer(const QString& path, Answer answer) { m_answers[path] = std::move(answer); }
+    void answer(const QString& path, Answer answer)
+    {
+        m_handlers[path] = [answer](const Request&) { return answer; };
+    }
+    /// The same, worked out from each request.
+    void handle(const QString& path, Handler handler) { m_handlers[path] = std::move(handler); }
     [[nodiscard]] const QList<Request>& requests() const { return m_requests; }
     [[nodiscard]] QList<Request> requestsTo(const QString& path) const
     {
@@ -93,12 +102,20 @@ private:
         request.body = buffer.mid(headEnd + 4, length);
         m_buffers.remove(socket);
         m_requests << request;
-        const Answer answer = m_answers.value(request.path.section(QLatin1Char('?'), 0, 0));
+        const Handler handler = m_handlers.value(request.path.section(QLatin1Char('?'), 0, 0));
+        const Answer answer = handler ? handler(request) : Answer{};
         if (answer.silent) {
             return;
         }
-        QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.status) +
-                           " Answer\r\nContent-Type: application/json\r\nConnection: close\r\n";
+        QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.status) + " Answer\r\n";
+        const bool typed =
+            std::any_of(answer.headers.begin(), answer.headers.end(), [](const auto& header) {
+                return header.first.toLower() == "content-type";
+            });
+        if (!typed) {
+            reply += "Content-Type: application/json\r\n";
+        }
+        reply += "Connection: close\r\n";
         for (const auto& [name, value] : answer.headers) {
             reply += name + ": " + value + "\r\n";
         }
@@ -108,7 +125,7 @@ private:
     }
 
     QTcpServer m_server;
-    QMap<QString, Answer> m_answers;
+    QMap<QString, Handler> m_handlers;
     QMap<QTcpSocket*, QByteArray> m_buffers;
     QList<Request> m_requests;
 };
