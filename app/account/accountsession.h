@@ -98,6 +98,8 @@ public:
     /// What runs after each completed sign-in (the sync's run, once there is one).
     void setAfterSignIn(std::function<void()> run) { m_afterSignIn = std::move(run); }
 
+    /// The window's request routine, for the account's other calls (the sync's).
+    [[nodiscard]] AccountClient& client() const { return *m_client; }
     [[nodiscard]] std::int64_t now() const { return m_setup.clock(); }
     [[nodiscard]] bool nativeMobile() const { return m_setup.nativeMobile; }
     [[nodiscard]] const AccountSettings& settings() const { return m_setup.settings; }
