@@ -124,8 +124,12 @@ private slots:
             ++opened;
         }
         if (address == QLatin1String("/app?demo=1")) {
-            // The file chooser, the import and card menus, the paste and delete dialogs.
-            QVERIFY2(opened >= 5, qPrintable(QString::number(opened)));
+            // The file chooser, the import and card menus, the paste and delete dialogs, the
+            // sign-in and feedback dialogs.
+            QVERIFY2(opened >= 7, qPrintable(QString::number(opened)));
+        }
+        if (address == QLatin1String("/prompter/settings")) {
+            QVERIFY2(opened >= 1, "the sign-in sheet");
         }
         // Neither a failure nor a warning of the engine's.
         QVERIFY2(m_rig.failures->failures().empty() && m_rig.failures->warnings().empty(),

@@ -16,7 +16,7 @@ QtObject {
     readonly property color border: own ? "#333336" : theme.border
     readonly property color raised: own ? "#2a2a2c" : theme.raised
     readonly property color accent: own ? "#f2f0ea" : theme.accent
-    readonly property color onAccent: own ? "#0B0B0C" : theme.onAccent
+    readonly property color accentText: own ? "#0B0B0C" : theme.onAccent
     readonly property color amber: "#F5A524"
     readonly property color green: "#4cc38a"
     readonly property string bodyFamily: "Atkinson Hyperlegible"

@@ -34,9 +34,11 @@ Column {
             color: look.text
         }
 
+        // After sending, the form's own "Close" stands beside "Send another".
         FormButton {
             id: close
 
+            visible: !feedbackForm.form.sent
             anchors.right: parent.right
             look: look
             text: "Close"

@@ -56,12 +56,15 @@ Column {
         font.pixelSize: 15
         selectByMouse: true
         padding: 12
-        text: formModel.message
-        // What the model keeps (5000 characters at most) is what the field shows.
-        onTextChanged: {
-            formModel.message = text
-            if (text !== formModel.message)
-                text = formModel.message
+        Component.onCompleted: text = formModel.message
+        onTextChanged: if (text !== formModel.message) formModel.message = text
+        // What the model keeps (5000 characters at most, nothing after "Send another") shows.
+        Connections {
+            target: formModel
+            function onChanged() {
+                if (message.text !== formModel.message)
+                    message.text = formModel.message
+            }
         }
         background: Rectangle {
             radius: 8

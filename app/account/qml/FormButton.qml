@@ -27,7 +27,7 @@ Rectangle {
         font.family: button.look.bodyFamily
         font.pixelSize: 15
         font.weight: Font.Bold
-        color: button.main ? button.look.onAccent : button.look.text
+        color: button.main ? button.look.accentText : button.look.text
     }
 
     MouseArea {
