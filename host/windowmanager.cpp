@@ -60,9 +60,11 @@ WindowManager::WindowManager(std::shared_ptr<StoreHub> hub, FailureLog& failures
                 m_failures.warn(warning.toString().toStdString());
                 continue;
             }
-            const std::string where = warning.url().toString().toStdString() + ':' +
-                                      std::to_string(warning.line()) + ':' +
-                                      std::to_string(warning.column());
+            std::string where =
+                warning.url().toString().toStdString() + ':' + std::to_string(warning.line());
+            if (warning.column() > 0) {
+                where += ':' + std::to_string(warning.column());
+            }
             if (WindowContext* context = activeContext()) {
                 context->reportFailure("window", description, "at " + where);
             } else {
