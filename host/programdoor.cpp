@@ -22,7 +22,7 @@ ProgramDoor::ProgramDoor(QString path, QObject* parent)
 
 ProgramDoor::~ProgramDoor()
 {
-    if (m_server) {
+    if (m_server != nullptr) {
         m_server->close();
     }
 }

@@ -18,6 +18,7 @@ public:
     /// meet.
     explicit ProgramDoor(QString path, QObject* parent = nullptr);
     ~ProgramDoor() override;
+    Q_DISABLE_COPY_MOVE(ProgramDoor)
 
     /// Starts listening; false when another program holds the door (or it can't be made).
     bool open();

@@ -96,10 +96,10 @@ void AccountClient::send(const Request& request, QObject* receiver, Done done)
             [client, target, hasTarget = receiver != nullptr, reply, refusesSync, token,
              done = std::move(done)] {
                 const ServiceResult result = readAnswer(*reply);
-                if (result.status == 401 && refusesSync && client && client->m_refused) {
+                if (result.status == 401 && refusesSync && !client.isNull() && client->m_refused) {
                     client->m_refused(token);
                 }
-                if ((hasTarget && !target) || !done) {
+                if ((hasTarget && target.isNull()) || !done) {
                     return;
                 }
                 done(result);

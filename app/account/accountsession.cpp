@@ -19,7 +19,7 @@ namespace {
 QNetworkAccessManager& processNetwork()
 {
     static QPointer<QNetworkAccessManager> network;
-    if (!network) {
+    if (network.isNull()) {
         network = new QNetworkAccessManager(QCoreApplication::instance());
     }
     return *network;
@@ -48,7 +48,7 @@ AccountSession::AccountSession(Setup setup, QObject* parent)
     : QObject(parent)
     , m_setup(std::move(setup))
 {
-    if (!m_setup.network) {
+    if (m_setup.network == nullptr) {
         m_setup.network = &processNetwork();
     }
     if (!m_setup.clock) {
@@ -141,7 +141,7 @@ void AccountSession::readConfig(QObject* receiver, ConfigDone done)
         // Callers may ask again from here: they start a new request with a list of their own.
         std::vector<ConfigWaiter> waiters = std::exchange(m_configWaiters, {});
         for (ConfigWaiter& waiter : waiters) {
-            if (!waiter.hasReceiver || waiter.receiver) {
+            if (!waiter.hasReceiver || !waiter.receiver.isNull()) {
                 waiter.done(config);
             }
         }
@@ -175,7 +175,7 @@ void AccountSession::callSignIn(const QString& path, nlohmann::json body, QObjec
     request.token = AccountClient::Token::None;
     m_client->send(request, receiver,
                    [self = QPointer(this), done = std::move(done)](const ServiceResult& result) {
-                       if (self) {
+                       if (!self.isNull()) {
                            self->complete(result, done);
                        }
                    });
@@ -235,7 +235,7 @@ void AccountSession::resetPassword(const QString& email, const QString& code,
                            done(result.failure);
                            return;
                        }
-                       if (!self) {
+                       if (self.isNull()) {
                            return;
                        }
                        self->signInWithPassword(email, password, target, done);
@@ -262,10 +262,10 @@ void AccountSession::claimHandoff(const QString& code, QObject* receiver,
                        const auto signIn = result.ok()
                                                ? signInFromAnswer(result.body, result.authToken)
                                                : std::nullopt;
-                       if (signIn && self) {
+                       if (signIn && !self.isNull()) {
                            self->storeSignIn(signIn);
                        }
-                       done(signIn.has_value() && self);
+                       done(signIn.has_value() && !self.isNull());
                    });
 }
 

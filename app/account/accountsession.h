@@ -54,6 +54,7 @@ public:
     /// The window's, as its slot makes it.
     explicit AccountSession(WindowContext& window);
     ~AccountSession() override;
+    Q_DISABLE_COPY_MOVE(AccountSession)
 
     [[nodiscard]] std::optional<StoredSignIn> signIn() const;
     /// Writes `tellwave.auth` (null to sign out here) and raises "tellwave:auth".

@@ -44,7 +44,7 @@ void AccountStatusModel::setCtx(WindowContext* ctx)
         return;
     }
     m_ctx = ctx;
-    attach(ctx ? &windowAccount(*ctx) : nullptr);
+    attach(ctx != nullptr ? &windowAccount(*ctx) : nullptr);
     emit ctxChanged();
 }
 
@@ -55,7 +55,7 @@ void AccountStatusModel::attach(AccountSession* session)
     }
     m_watches.clear();
     m_session = session;
-    if (session) {
+    if (session != nullptr) {
         m_watches << connect(session, &AccountSession::signInChanged, this,
                              &AccountStatusModel::changed);
         m_watches << connect(session, &AccountSession::syncStatusChanged, this,
@@ -69,18 +69,18 @@ void AccountStatusModel::attach(AccountSession* session)
 
 bool AccountStatusModel::signedIn() const
 {
-    return m_session && m_session->signIn();
+    return m_session != nullptr && m_session->signIn();
 }
 
 QString AccountStatusModel::email() const
 {
-    const auto signIn = m_session ? m_session->signIn() : std::nullopt;
+    const auto signIn = m_session != nullptr ? m_session->signIn() : std::nullopt;
     return signIn ? QString::fromStdString(signIn->user.email) : QString();
 }
 
 QString AccountStatusModel::syncText() const
 {
-    if (!m_session) {
+    if (m_session == nullptr) {
         return {};
     }
     return QString::fromStdString(
@@ -89,7 +89,7 @@ QString AccountStatusModel::syncText() const
 
 AccountStatusModel::Dot AccountStatusModel::deskDot() const
 {
-    if (!m_session) {
+    if (m_session == nullptr) {
         return Dot::Offline;
     }
     return dotFor(deskAccountDot(m_session->syncStatus(), m_session->waitingChanges()));
@@ -97,12 +97,13 @@ AccountStatusModel::Dot AccountStatusModel::deskDot() const
 
 AccountStatusModel::Dot AccountStatusModel::prompterDot() const
 {
-    return m_session ? dotFor(prompterAccountDot(m_session->syncStatus())) : Dot::Offline;
+    return m_session != nullptr ? dotFor(prompterAccountDot(m_session->syncStatus()))
+                                : Dot::Offline;
 }
 
 void AccountStatusModel::signOut()
 {
-    if (m_session) {
+    if (m_session != nullptr) {
         m_session->signOut();
     }
 }

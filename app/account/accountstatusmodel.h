@@ -30,6 +30,7 @@ public:
 
     explicit AccountStatusModel(QObject* parent = nullptr);
     ~AccountStatusModel() override;
+    Q_DISABLE_COPY_MOVE(AccountStatusModel)
 
     [[nodiscard]] WindowContext* ctx() const;
     void setCtx(WindowContext* ctx);

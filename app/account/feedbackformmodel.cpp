@@ -24,7 +24,7 @@ void FeedbackFormModel::setCtx(WindowContext* ctx)
         return;
     }
     m_ctx = ctx;
-    if (ctx) {
+    if (ctx != nullptr) {
         // Inside a native mobile shell the platform's name; on a desktop, the system's.
         const QString platform = ctx->nativeMobile() ? ctx->platformName() : QSysInfo::kernelType();
         attach(&windowAccount(*ctx), ctx->platform().coarsePointer, platform);
@@ -39,7 +39,7 @@ void FeedbackFormModel::attach(AccountSession* session, bool coarsePointer,
     m_session = session;
     m_coarsePointer = coarsePointer;
     m_appPlatform = appPlatform;
-    if (session) {
+    if (session != nullptr) {
         m_signInWatch =
             connect(session, &AccountSession::signInChanged, this, &FeedbackFormModel::changed);
     }
@@ -72,12 +72,12 @@ void FeedbackFormModel::setEmail(const QString& email)
 
 bool FeedbackFormModel::emailField() const
 {
-    return !m_session || !m_session->signIn();
+    return m_session == nullptr || !m_session->signIn();
 }
 
 bool FeedbackFormModel::canSend() const
 {
-    return !m_sending && !m_message.trimmed().isEmpty() && m_session;
+    return !m_sending && !m_message.trimmed().isEmpty() && m_session != nullptr;
 }
 
 QString FeedbackFormModel::sendButton() const

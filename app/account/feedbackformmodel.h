@@ -34,6 +34,7 @@ class FeedbackFormModel : public QObject {
 public:
     explicit FeedbackFormModel(QObject* parent = nullptr);
     ~FeedbackFormModel() override;
+    Q_DISABLE_COPY_MOVE(FeedbackFormModel)
 
     [[nodiscard]] WindowContext* ctx() const;
     void setCtx(WindowContext* ctx);

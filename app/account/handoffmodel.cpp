@@ -21,12 +21,12 @@ void HandoffModel::setCtx(WindowContext* ctx)
     }
     m_ctx = ctx;
     emit ctxChanged();
-    if (!ctx) {
+    if (ctx == nullptr) {
         return;
     }
     const QString code = ctx->query().value(QStringLiteral("code")).toString();
     windowAccount(*ctx).claimHandoff(code, this, [this](bool signedIn) {
-        if (signedIn && m_ctx) {
+        if (signedIn && m_ctx != nullptr) {
             m_ctx->replace(QStringLiteral("/"));
             return;
         }
@@ -37,7 +37,7 @@ void HandoffModel::setCtx(WindowContext* ctx)
 
 void HandoffModel::openStart()
 {
-    if (m_ctx) {
+    if (m_ctx != nullptr) {
         m_ctx->navigate(QStringLiteral("/"));
     }
 }

@@ -9,7 +9,6 @@
 #include <QRandomGenerator>
 #include <QUrl>
 
-#include <array>
 #include <utility>
 
 namespace tellwave {
@@ -36,10 +35,12 @@ ProviderSignIn::~ProviderSignIn() = default;
 
 QByteArray ProviderSignIn::newVerifier()
 {
-    std::array<quint32, 8> random{};
-    QRandomGenerator::system()->fillRange(random.data(), random.size());
-    return QByteArray(reinterpret_cast<const char*>(random.data()), sizeof(random))
-        .toBase64(kBase64Url);
+    // 32 random bytes: 256 bits, 43 characters once encoded.
+    QByteArray random(32, Qt::Uninitialized);
+    for (char& byte : random) {
+        byte = static_cast<char>(QRandomGenerator::system()->bounded(256));
+    }
+    return random.toBase64(kBase64Url);
 }
 
 QByteArray ProviderSignIn::challengeFor(const QByteArray& verifier)
@@ -50,7 +51,7 @@ QByteArray ProviderSignIn::challengeFor(const QByteArray& verifier)
 void ProviderSignIn::start(const QString& provider, const QString& clientId,
                            const ProviderEndpoints& endpoints)
 {
-    if (m_flow) {
+    if (m_flow != nullptr) {
         finish({});
     }
     m_provider = provider;
@@ -94,16 +95,16 @@ void ProviderSignIn::start(const QString& provider, const QString& clientId,
 void ProviderSignIn::finish(const QString& token)
 {
     m_wait.stop();
-    if (m_handler) {
+    if (m_handler != nullptr) {
         m_handler->close();
     }
     // Deleted later: this runs inside the flow's own signals.
-    if (m_flow) {
+    if (m_flow != nullptr) {
         m_flow->disconnect(this);
         m_flow->deleteLater();
         m_flow = nullptr;
     }
-    if (m_handler) {
+    if (m_handler != nullptr) {
         m_handler->deleteLater();
         m_handler = nullptr;
     }

@@ -24,6 +24,7 @@ public:
     ProviderSignIn(QNetworkAccessManager& network, std::function<void(const QUrl&)> openBrowser,
                    int waitMs, QObject* parent = nullptr);
     ~ProviderSignIn() override;
+    Q_DISABLE_COPY_MOVE(ProviderSignIn)
 
     /// Opens the provider's page; `identityToken` or `failed` follows. A sign-in still waiting
     /// is given up first.

@@ -76,7 +76,7 @@ void SignInFormModel::setCtx(WindowContext* ctx)
         return;
     }
     m_ctx = ctx;
-    attach(ctx ? &windowAccount(*ctx) : nullptr);
+    attach(ctx != nullptr ? &windowAccount(*ctx) : nullptr);
     emit ctxChanged();
 }
 
@@ -85,7 +85,7 @@ void SignInFormModel::attach(AccountSession* session)
     m_session = session;
     delete m_provider;
     m_provider = nullptr;
-    if (!session) {
+    if (session == nullptr) {
         return;
     }
     m_provider = new ProviderSignIn(session->network(), session->openExternal(),
@@ -240,7 +240,7 @@ void SignInFormModel::start()
     m_email.clear();
     m_password.clear();
     showMode(Mode::Password);
-    if (!m_session) {
+    if (m_session == nullptr) {
         return;
     }
     m_session->readConfig(this, [this](const ServiceConfig& config) {
@@ -265,7 +265,7 @@ void SignInFormModel::showMode(Mode mode)
 
 void SignInFormModel::run(const std::function<void(AccountSession&)>& call)
 {
-    if (!m_session || m_busy) {
+    if (m_session == nullptr || m_busy) {
         return;
     }
     m_busy = true;
@@ -294,7 +294,7 @@ void SignInFormModel::fail(const ServiceFailure& failure)
 
 void SignInFormModel::submit()
 {
-    if (!mainEnabled() || !m_session) {
+    if (!mainEnabled() || m_session == nullptr) {
         return;
     }
     const auto whenDone = [this](const std::optional<ServiceFailure>& failure) {
@@ -382,7 +382,7 @@ void SignInFormModel::follow(Link link)
 
 void SignInFormModel::signInWith(const QString& provider)
 {
-    if (!m_session || !m_provider || m_busy) {
+    if (m_session == nullptr || m_provider == nullptr || m_busy) {
         return;
     }
     const auto& clientId = provider == QLatin1String("google") ? m_config.google : m_config.apple;

@@ -63,6 +63,7 @@ public:
 
     explicit SignInFormModel(QObject* parent = nullptr);
     ~SignInFormModel() override;
+    Q_DISABLE_COPY_MOVE(SignInFormModel)
 
     [[nodiscard]] WindowContext* ctx() const;
     void setCtx(WindowContext* ctx);

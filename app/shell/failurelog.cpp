@@ -1,5 +1,6 @@
 #include "shell/failurelog.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -50,13 +51,10 @@ bool isUncaughtScriptError(std::string_view description)
     static constexpr std::array<std::string_view, 8> kNames = {
         "Error",       "EvalError", "RangeError", "ReferenceError",
         "SyntaxError", "TypeError", "URIError",   "AggregateError"};
-    for (const std::string_view name : kNames) {
-        if (description.starts_with(name) && description.size() > name.size() &&
-            description[name.size()] == ':') {
-            return true;
-        }
-    }
-    return false;
+    return std::ranges::any_of(kNames, [description](std::string_view name) {
+        return description.starts_with(name) && description.size() > name.size() &&
+               description[name.size()] == ':';
+    });
 }
 
 } // namespace tellwave

@@ -302,7 +302,7 @@ StoredValue* WindowContext::watchStored(const QString& key, const QVariant& fall
 void WindowContext::reportFailure(const std::string& source, const std::string& message,
                                   const std::optional<std::string>& stack)
 {
-    if (m_failures) {
+    if (m_failures != nullptr) {
         m_failures->record(source, stack ? message + ' ' + *stack : message);
     }
     if (m_hooks.onFailure) {
@@ -339,7 +339,7 @@ QUrl WindowContext::panelSource(Panel place) const
     return {};
 }
 
-void WindowContext::openWebsite(const QString& path)
+void WindowContext::openWebsite(const QString& path) const
 {
     if (m_hooks.onOpenWebsite) {
         m_hooks.onOpenWebsite(path.toStdString());

@@ -188,7 +188,7 @@ public:
     /// The QML file a feature fills the place with; empty when none does.
     Q_INVOKABLE QUrl panelSource(tellwave::WindowContext::Panel place) const;
     /// A page of the service's website (`/`, …), signed in when the window is.
-    Q_INVOKABLE void openWebsite(const QString& path);
+    Q_INVOKABLE void openWebsite(const QString& path) const;
 
 signals:
     void titleChanged();

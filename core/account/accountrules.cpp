@@ -15,7 +15,7 @@ namespace {
 constexpr std::size_t kMinPasswordCharacters = 8;
 constexpr std::size_t kCodeLength = 6;
 
-std::string text(std::string_view view)
+std::string owned(std::string_view view)
 {
     return {view.begin(), view.end()};
 }
@@ -212,27 +212,27 @@ std::string signInErrorText(const ServiceFailure& failure)
 {
     switch (failure.kind) {
     case ServiceFailure::Kind::network:
-        return text(accounttexts::kCantReach);
+        return owned(accounttexts::kCantReach);
     case ServiceFailure::Kind::other:
-        return text(accounttexts::kSomethingWrong);
+        return owned(accounttexts::kSomethingWrong);
     case ServiceFailure::Kind::service:
         break;
     }
     const std::string message = lowerAscii(failure.message);
     if (holdsAny(message, {"invalid otp", "invalid code", "otp expired", "too many attempts"})) {
-        return text(accounttexts::kCodeFailed);
+        return owned(accounttexts::kCodeFailed);
     }
     if (failure.status == 401) {
-        return text(accounttexts::kWrongPassword);
+        return owned(accounttexts::kWrongPassword);
     }
     if (holdsAny(message, {"already exists", "already registered"})) {
-        return text(accounttexts::kAccountExists);
+        return owned(accounttexts::kAccountExists);
     }
     if (message.find("password") != std::string::npos && holdsAny(message, {"short", "least"})) {
-        return text(accounttexts::kPasswordTooShort);
+        return owned(accounttexts::kPasswordTooShort);
     }
     if (holdsAny(message, {"email is not set up", "resend"})) {
-        return text(accounttexts::kCodesDown);
+        return owned(accounttexts::kCodesDown);
     }
     return failure.message;
 }
@@ -242,7 +242,7 @@ std::optional<ServiceFailure> newPasswordProblem(std::string_view password)
     if (characterCount(password) >= kMinPasswordCharacters) {
         return std::nullopt;
     }
-    return ServiceFailure::service(text(accounttexts::kPasswordTooShort), 400, false);
+    return ServiceFailure::service(owned(accounttexts::kPasswordTooShort), 400, false);
 }
 
 std::string codeDigits(std::string_view typed)
@@ -280,22 +280,22 @@ std::string feedbackErrorText(const ServiceFailure& failure)
 {
     switch (failure.kind) {
     case ServiceFailure::Kind::network:
-        return text(accounttexts::kCantReach);
+        return owned(accounttexts::kCantReach);
     case ServiceFailure::Kind::other:
-        return text(accounttexts::kFeedbackFailed);
+        return owned(accounttexts::kFeedbackFailed);
     case ServiceFailure::Kind::service:
         break;
     }
     if (failure.status >= 500) {
-        return text(accounttexts::kFeedbackLater);
+        return owned(accounttexts::kFeedbackLater);
     }
-    return failure.fromBody ? failure.message : text(accounttexts::kFeedbackFailed);
+    return failure.fromBody ? failure.message : owned(accounttexts::kFeedbackFailed);
 }
 
 std::string deviceDescription(bool coarsePointer, std::string_view appPlatform, int width,
                               int height)
 {
-    const std::string where = appPlatform.empty() ? "browser" : text(appPlatform) + " app";
+    const std::string where = appPlatform.empty() ? "browser" : owned(appPlatform) + " app";
     return std::string(coarsePointer ? "touch" : "desktop") + " · " + where + " · " +
            std::to_string(width) + "×" + std::to_string(height);
 }
@@ -306,7 +306,7 @@ nlohmann::json feedbackBody(std::string_view message, std::string_view email, st
     nlohmann::json body = {{"message", trimmed(message)},
                            {"path", utf8::repaired(path)},
                            {"device", utf8::repaired(device)},
-                           {"appVersion", text(appVersion)}};
+                           {"appVersion", owned(appVersion)}};
     if (std::string reply = trimmed(email); !reply.empty()) {
         body["email"] = std::move(reply);
     }
@@ -324,19 +324,19 @@ std::string websiteAddress(std::string_view webOrigin, std::string_view path, bo
         return origin + "/signin?next=" + encodeUriComponent(path);
     }
     if (!code || code->empty()) {
-        return origin + text(path);
+        return origin + owned(path);
     }
     return origin + "/signin?handoff=" + encodeUriComponent(*code) +
            "&next=" + encodeUriComponent(path);
 }
 
-std::string encodeUriComponent(std::string_view input)
+std::string encodeUriComponent(std::string_view text)
 {
     static constexpr std::string_view kept = "-_.!~*'()";
     static constexpr std::array<char, 16> hex = {'0', '1', '2', '3', '4', '5', '6', '7',
                                                  '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
     std::string encoded;
-    for (const char c : utf8::repaired(input)) {
+    for (const char c : utf8::repaired(text)) {
         const auto byte = static_cast<unsigned char>(c);
         if (std::isalnum(byte) != 0 || kept.find(c) != std::string_view::npos) {
             encoded.push_back(c);
@@ -349,9 +349,9 @@ std::string encodeUriComponent(std::string_view input)
     return encoded;
 }
 
-std::string firstCharacters(std::string_view input, std::size_t count)
+std::string firstCharacters(std::string_view text, std::size_t count)
 {
-    const std::string valid = utf8::repaired(input);
+    const std::string valid = utf8::repaired(text);
     std::size_t at = 0;
     for (std::size_t taken = 0; taken < count && at < valid.size(); ++taken) {
         at += utf8::sequenceLength(static_cast<unsigned char>(valid[at]));
@@ -359,9 +359,9 @@ std::string firstCharacters(std::string_view input, std::size_t count)
     return valid.substr(0, at);
 }
 
-std::size_t characterCount(std::string_view input)
+std::size_t characterCount(std::string_view text)
 {
-    return static_cast<std::size_t>(std::count_if(input.begin(), input.end(), [](char c) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
         return (static_cast<unsigned char>(c) & 0xC0U) != 0x80U;
     }));
 }
