@@ -469,11 +469,14 @@ private slots:
         window.ctx->reportFailure("window", "TypeError: x is null", std::string("at a.qml:3:7"));
         window.ctx->reportScreenFailure(QStringLiteral("TypeError: x is null"));
         QTRY_COMPARE(reported(), 2U);
-        const auto first = rows(*m_server, "SELECT message, stack, path, app_version FROM reports "
-                                           "ORDER BY created_at, rowid");
-        QCOMPARE(first[0], (std::vector<std::string>{"[window] TypeError: x is null",
-                                                     "at a.qml:3:7", "/app", "1.0.0"}));
-        QCOMPARE(first[1][0], std::string("[screen] TypeError: x is null"));
+        // Two requests at once: the service may take them in either order.
+        const auto window1 = rows(*m_server, "SELECT message, stack, path, app_version FROM "
+                                             "reports WHERE message LIKE '[window]%'");
+        QCOMPARE(window1.size(), 1U);
+        QCOMPARE(window1[0], (std::vector<std::string>{"[window] TypeError: x is null",
+                                                       "at a.qml:3:7", "/app", "1.0.0"}));
+        QCOMPARE(rows(*m_server, "SELECT message FROM reports WHERE message LIKE '[screen]%'"),
+                 (std::vector<std::vector<std::string>>{{"[screen] TypeError: x is null"}}));
 
         window.ctx->reportFailure("window", std::string(600, 'x'));
         for (int i = 0; i < 12; ++i) {
