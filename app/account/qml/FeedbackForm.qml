@@ -46,7 +46,9 @@ Column {
 
         visible: !formModel.sent
         width: parent.width
-        height: Math.max(110, implicitHeight)
+        // At least 110 pixels, taller as it fills, and as tall as its corner is dragged.
+        property real dragged: 0
+        height: Math.max(110, implicitHeight, dragged)
         placeholderText: "What worked, what didn’t, what you expected to happen…"
         placeholderTextColor: look.muted
         Accessible.name: "Your feedback"
@@ -70,6 +72,27 @@ Column {
             radius: 8
             color: look.field
             border.color: message.activeFocus ? look.accent : look.border
+        }
+
+        Text {
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: 4
+            text: "◢"
+            font.pixelSize: 10
+            color: look.muted
+
+            DragHandler {
+                id: resize
+
+                property real startHeight: 0
+
+                target: null
+                xAxis.enabled: false
+                cursorShape: Qt.SizeVerCursor
+                onActiveChanged: if (active) startHeight = message.height
+                onTranslationChanged: message.dragged = Math.max(110, startHeight + translation.y)
+            }
         }
     }
 

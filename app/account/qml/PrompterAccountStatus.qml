@@ -27,6 +27,7 @@ Row {
         anchors.verticalCenter: parent.verticalCenter
         look: look
         state: status.prompterDot
+        hollowOffline: false
     }
 
     Text {
