@@ -1,5 +1,6 @@
 #include "hostoptions.h"
 
+#include "shell/screenmap.h"
 #include "system/appidentity.h"
 
 #include <algorithm>
@@ -49,7 +50,17 @@ std::optional<std::string> addressFromLink(std::string_view link)
     while (rest.starts_with('/')) {
         rest.remove_prefix(1);
     }
-    return "/" + std::string(rest);
+    // Any web page can open a link: it may hand a sign-in over, but it leads nowhere else (not to
+    // `/app?demo=1`, which replaces the library), only to the start.
+    const Location asked = parseLocation("/" + std::string(rest));
+    if (asked.path != "/handoff") {
+        return "/";
+    }
+    Location handoff{"/handoff", {}};
+    if (const auto code = asked.query.find("code"); code != asked.query.end()) {
+        handoff.query.emplace("code", code->second);
+    }
+    return formatLocation(handoff);
 }
 
 ParsedHostOptions parseHostOptions(const std::vector<std::string>& arguments)

@@ -41,8 +41,9 @@ struct ParsedHostOptions {
 [[nodiscard]] ParsedHostOptions parseHostOptions(const std::vector<std::string>& arguments);
 [[nodiscard]] std::string hostUsage();
 
-/// The address inside the interface that a `tellwave://` link names ("tellwave://handoff?code=1"
-/// gives "/handoff?code=1"); nothing for any other text.
+/// The address inside the interface that a `tellwave://` link leads to: the hand-over
+/// ("tellwave://handoff?code=1" gives "/handoff?code=1") or else the start ("/"); nothing for
+/// any other text.
 [[nodiscard]] std::optional<std::string> addressFromLink(std::string_view link);
 
 } // namespace tellwave

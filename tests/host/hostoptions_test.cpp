@@ -61,7 +61,11 @@ TEST(HostOptions, TellwaveLinksOpenTheirAddress)
     const Case cases[] = {
         {"tellwave://handoff?code=a1b2", "/handoff?code=a1b2"},
         {"TELLWAVE://handoff?code=x#top", "/handoff?code=x"},
-        {"tellwave:///prompter/settings", "/prompter/settings"},
+        {"tellwave:///handoff?code=a%20b&dev=1", "/handoff?code=a+b"},
+        {"tellwave://handoff", "/handoff"},
+        // A web page's link leads nowhere but the hand-over.
+        {"tellwave://app?demo=1", "/"},
+        {"tellwave:///prompter/settings", "/"},
         {"tellwave:", "/"},
         {"https://tellwave.app/handoff", std::nullopt},
         {"tellwave://handoff\ncode=1", std::nullopt},
