@@ -1,5 +1,6 @@
 #include "desktophost.h"
 
+#include "programdoor.h"
 #include "shell/failurelog.h"
 #include "shell/windowcontext.h"
 #include "store/localsocketstorebus.h"
@@ -54,7 +55,9 @@ DesktopHost::DesktopHost(HostOptions options)
         std::fprintf(stderr, "tellwave: the local store is unavailable: %s\n",
                      file->openError().c_str());
     }
-    auto bus = std::make_shared<LocalSocketStoreBus>(storeBusFolder(storeFile));
+    const QString busFolder = storeBusFolder(storeFile);
+    m_doorPath = busFolder + QStringLiteral("/door");
+    auto bus = std::make_shared<LocalSocketStoreBus>(busFolder);
     QString busError;
     if (!bus->start(&busError)) {
         std::fprintf(stderr, "tellwave: other windows will not hear of changes: %s\n",
@@ -73,13 +76,19 @@ DesktopHost::DesktopHost(HostOptions options)
 
 DesktopHost::~DesktopHost()
 {
+    m_door.reset();
     m_windows.reset();
 }
 
 int DesktopHost::run()
 {
+    const QString address = QString::fromStdString(m_options.route);
+    if (m_options.fromLink && m_options.snapshot.empty() &&
+        ProgramDoor::handOver(m_doorPath, address)) {
+        return 0;
+    }
     QString error;
-    QQuickWindow* window = m_windows->openWindow(QString::fromStdString(m_options.route), &error);
+    QQuickWindow* window = m_windows->openWindow(address, &error);
     if (!window) {
         throw std::runtime_error(error.toStdString());
     }
@@ -100,6 +109,19 @@ int DesktopHost::run()
                 std::fflush(stdout);
             }
         });
+    }
+    // Links the browser opens later (`tellwave://handoff?code=…`) come here through the door.
+    m_door = std::make_unique<ProgramDoor>(m_doorPath);
+    if (m_door->open()) {
+        QObject::connect(m_door.get(), &ProgramDoor::addressReceived, window,
+                         [this, window](const QString& received) {
+                             if (WindowContext* context = m_windows->contextOf(window)) {
+                                 context->navigate(received);
+                             }
+                             window->show();
+                             window->raise();
+                             window->requestActivate();
+                         });
     }
     // Closing the main window ends the program, prompter windows included.
     QObject::connect(window, &QObject::destroyed, QCoreApplication::instance(),

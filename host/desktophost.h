@@ -11,6 +11,7 @@ class QQuickWindow;
 namespace tellwave {
 
 class FailureLog;
+class ProgramDoor;
 class StoreHub;
 class WindowManager;
 
@@ -33,6 +34,8 @@ private:
     std::shared_ptr<StoreHub> m_hub;
     std::unique_ptr<FailureLog> m_failures;
     std::unique_ptr<WindowManager> m_windows;
+    QString m_doorPath;
+    std::unique_ptr<ProgramDoor> m_door;
 };
 
 } // namespace tellwave

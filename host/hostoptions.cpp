@@ -1,8 +1,10 @@
 #include "hostoptions.h"
 
+#include "shell/screenmap.h"
 #include "system/appidentity.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 
 namespace tellwave {
@@ -23,7 +25,43 @@ bool parseSize(const std::string& text, int& width, int& height)
            heightEnd == end && width > 0 && height > 0 && width <= 16384 && height <= 16384;
 }
 
+constexpr std::string_view kLinkScheme = "tellwave:";
+// Far above any address the program makes; a link is outside input.
+constexpr std::size_t kLongestLink = 4096;
+
 } // namespace
+
+std::optional<std::string> addressFromLink(std::string_view link)
+{
+    if (link.size() > kLongestLink || link.size() < kLinkScheme.size()) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < kLinkScheme.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(link[i])) != kLinkScheme[i]) {
+            return std::nullopt;
+        }
+    }
+    std::string_view rest = link.substr(kLinkScheme.size());
+    if (std::any_of(rest.begin(), rest.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; })) {
+        return std::nullopt;
+    }
+    rest = rest.substr(0, rest.find('#'));
+    while (rest.starts_with('/')) {
+        rest.remove_prefix(1);
+    }
+    // Any web page can open a link: it may hand a sign-in over, but it leads nowhere else (not to
+    // `/app?demo=1`, which replaces the library), only to the start.
+    const Location asked = parseLocation("/" + std::string(rest));
+    if (asked.path != "/handoff") {
+        return "/";
+    }
+    Location handoff{"/handoff", {}};
+    if (const auto code = asked.query.find("code"); code != asked.query.end()) {
+        handoff.query.emplace("code", code->second);
+    }
+    return formatLocation(handoff);
+}
 
 ParsedHostOptions parseHostOptions(const std::vector<std::string>& arguments)
 {
@@ -78,6 +116,9 @@ ParsedHostOptions parseHostOptions(const std::vector<std::string>& arguments)
             options.help = true;
         } else if (argument == "--version") {
             options.version = true;
+        } else if (const auto address = addressFromLink(argument)) {
+            options.route = *address;
+            options.fromLink = true;
         } else {
             parsed.error = "unknown option " + argument;
             return parsed;
@@ -90,8 +131,11 @@ std::string hostUsage()
 {
     return "usage: tellwave [--route PATH] [--size WxH] [--snapshot FILE.png]\n"
            "                [--color-scheme light|dark] [--simulate-screen-failure]\n"
-           "                [--report-first-frame] [--help] [--version]\n"
+           "                [--report-first-frame] [--help] [--version] [tellwave://LINK]\n"
            "\n"
+           "  tellwave://LINK     open the address the link names (tellwave://handoff?code=…\n"
+           "                      opens /handoff?code=…), in the program already running when\n"
+           "                      there is one\n"
            "  --route PATH        open the window at PATH (for example /prompter)\n"
            "  --size WxH          window size in logical pixels (at least 900x600)\n"
            "  --snapshot FILE     draw the screen offscreen, save it as PNG and exit;\n"

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tellwave {
@@ -20,6 +21,9 @@ struct HostOptions {
     bool simulateScreenFailure = false;
     /// Print "first-frame" on standard output once the window has drawn (benchmarks).
     bool reportFirstFrame = false;
+    /// The address came from a `tellwave://` link (the browser's hand-over): a program already
+    /// running is given it instead of a second window.
+    bool fromLink = false;
     bool help = false;
     bool version = false;
 
@@ -36,5 +40,10 @@ struct ParsedHostOptions {
 /// to it, as the window itself refuses to be smaller.
 [[nodiscard]] ParsedHostOptions parseHostOptions(const std::vector<std::string>& arguments);
 [[nodiscard]] std::string hostUsage();
+
+/// The address inside the interface that a `tellwave://` link leads to: the hand-over
+/// ("tellwave://handoff?code=1" gives "/handoff?code=1") or else the start ("/"); nothing for
+/// any other text.
+[[nodiscard]] std::optional<std::string> addressFromLink(std::string_view link);
 
 } // namespace tellwave

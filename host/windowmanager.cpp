@@ -9,6 +9,7 @@
 #include "windowassembly.h"
 
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -50,10 +51,25 @@ WindowManager::WindowManager(std::shared_ptr<StoreHub> hub, FailureLog& failures
         module->registerScreens(*m_screens);
     }
     m_engine->addImportPath(kImportPath);
-    // Errors thrown by the interface's code and not caught arrive here as warnings.
+    // Errors thrown by the interface's code and not caught arrive here among the warnings;
+    // only they are reported, the rest stay in the log.
     connect(m_engine, &QQmlEngine::warnings, this, [this](const QList<QQmlError>& warnings) {
         for (const QQmlError& warning : warnings) {
-            m_failures.record("window", warning.toString().toStdString());
+            const std::string description = warning.description().toStdString();
+            if (!isUncaughtScriptError(description)) {
+                m_failures.warn(warning.toString().toStdString());
+                continue;
+            }
+            std::string where =
+                warning.url().toString().toStdString() + ':' + std::to_string(warning.line());
+            if (warning.column() > 0) {
+                where += ':' + std::to_string(warning.column());
+            }
+            if (WindowContext* context = activeContext()) {
+                context->reportFailure("window", description, "at " + where);
+            } else {
+                m_failures.record("window", description + " at " + where);
+            }
         }
     });
 }
@@ -157,6 +173,17 @@ QQuickWindow* WindowManager::open(const QString& address, bool remembersMode, QS
     m_windows.push_back(std::move(entry));
     emit windowOpened(window);
     return window;
+}
+
+WindowContext* WindowManager::activeContext() const
+{
+    // The engine does not say which window's code failed: the one in use is the likeliest.
+    for (const Entry& entry : m_windows) {
+        if (entry.window == QGuiApplication::focusWindow()) {
+            return entry.context;
+        }
+    }
+    return m_windows.empty() ? nullptr : m_windows.front().context;
 }
 
 WindowContext* WindowManager::contextOf(QQuickWindow* window) const

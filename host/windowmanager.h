@@ -55,6 +55,7 @@ signals:
 
 private:
     QQuickWindow* open(const QString& address, bool remembersMode, QString* error);
+    [[nodiscard]] WindowContext* activeContext() const;
 
     struct Entry {
         QQuickWindow* window;

@@ -27,6 +27,17 @@ QUrl ScreenCatalog::sourceOf(Screen screen) const
     return found == m_sources.end() ? placeholder() : found->second;
 }
 
+void ScreenCatalog::addPanel(PanelPlace place, QUrl source)
+{
+    m_panels[place] = std::move(source);
+}
+
+QUrl ScreenCatalog::panelOf(PanelPlace place) const
+{
+    const auto found = m_panels.find(place);
+    return found == m_panels.end() ? QUrl() : found->second;
+}
+
 QUrl ScreenCatalog::placeholder()
 {
     return moduleFile("Tellwave.Shell", "PlaceholderScreen.qml");

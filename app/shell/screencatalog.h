@@ -9,6 +9,16 @@
 
 namespace tellwave {
 
+/// A place inside another feature's screen that a feature fills with a part of its own (the
+/// account's box in the desk's side bar), so that neither feature includes the other.
+enum class PanelPlace {
+    DeskAccount,
+    DeskFeedback,
+    PrompterAccount,
+    PrompterFeedback,
+    PrompterAccountStatus,
+};
+
 /// Which QML file draws each screen, as the feature modules name them. A screen no module
 /// draws yet shows the shell's placeholder.
 class ScreenCatalog {
@@ -24,6 +34,9 @@ public:
     void addComingSoon(Screen screen, ComingSoon words);
     [[nodiscard]] QUrl sourceOf(Screen screen) const;
     [[nodiscard]] ComingSoon comingSoonOf(Screen screen) const;
+    /// The file that fills a place; nothing is shown there when no feature does.
+    void addPanel(PanelPlace place, QUrl source);
+    [[nodiscard]] QUrl panelOf(PanelPlace place) const;
 
     /// The shell's stand-in for a screen that a later release draws.
     [[nodiscard]] static QUrl placeholder();
@@ -33,6 +46,7 @@ public:
 private:
     std::map<Screen, QUrl> m_sources;
     std::map<Screen, ComingSoon> m_comingSoon;
+    std::map<PanelPlace, QUrl> m_panels;
 };
 
 } // namespace tellwave

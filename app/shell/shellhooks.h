@@ -3,6 +3,8 @@
 #include "shell/ishellservices.h"
 
 #include <functional>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace tellwave {
@@ -20,6 +22,13 @@ public:
     std::function<void(Navigate)> onStartCrewService;
     std::function<void()> onStopCrewService;
     std::function<Removal(CommandHandler)> onRegisterFallbackHandler;
+
+    // The window's own hooks beside the shells' services.
+    /// A real failure in this window (source, message, stack when known), for the problem report.
+    std::function<void(const std::string&, const std::string&, const std::optional<std::string>&)>
+        onFailure;
+    /// Opens a page of the service's website (a path there) in the user's browser.
+    std::function<void(const std::string&)> onOpenWebsite;
 
     void startSyncLoop() override { call(onStartSyncLoop); }
     void createDeskLink() override { call(onCreateDeskLink); }

@@ -299,12 +299,57 @@ StoredValue* WindowContext::watchStored(const QString& key, const QVariant& fall
     return value;
 }
 
+void WindowContext::reportFailure(const std::string& source, const std::string& message,
+                                  const std::optional<std::string>& stack)
+{
+    if (m_failures != nullptr) {
+        m_failures->record(source, stack ? message + ' ' + *stack : message);
+    }
+    if (m_hooks.onFailure) {
+        m_hooks.onFailure(source, message, stack);
+    }
+}
+
+void WindowContext::openExternal(const QUrl& url) const
+{
+    if (m_openExternal) {
+        m_openExternal(url);
+    }
+}
+
+void WindowContext::sendWindowEvent(const QString& name, const QVariantMap& detail)
+{
+    emit windowEvent(name, detail);
+}
+
+QUrl WindowContext::panelSource(Panel place) const
+{
+    switch (place) {
+    case Panel::DeskAccount:
+        return m_screens->panelOf(PanelPlace::DeskAccount);
+    case Panel::DeskFeedback:
+        return m_screens->panelOf(PanelPlace::DeskFeedback);
+    case Panel::PrompterAccount:
+        return m_screens->panelOf(PanelPlace::PrompterAccount);
+    case Panel::PrompterFeedback:
+        return m_screens->panelOf(PanelPlace::PrompterFeedback);
+    case Panel::PrompterAccountStatus:
+        return m_screens->panelOf(PanelPlace::PrompterAccountStatus);
+    }
+    return {};
+}
+
+void WindowContext::openWebsite(const QString& path) const
+{
+    if (m_hooks.onOpenWebsite) {
+        m_hooks.onOpenWebsite(path.toStdString());
+    }
+}
+
 void WindowContext::reportScreenFailure(const QString& message)
 {
     m_failNextScreen = false;
-    if (m_failures) {
-        m_failures->record("screen", message.toStdString());
-    }
+    reportFailure("screen", message.toStdString());
     m_failureMessage = message;
     if (!m_failed) {
         m_failed = true;

@@ -15,6 +15,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <typeindex>
 #include <utility>
 #include <vector>
@@ -66,6 +68,15 @@ public:
     /// The frame the current screen is drawn in.
     enum class ShellKind { None, Desk, Prompter, Studio, Machine };
     Q_ENUM(ShellKind)
+    /// The places features fill in each other's screens (`PanelPlace`).
+    enum class Panel {
+        DeskAccount,
+        DeskFeedback,
+        PrompterAccount,
+        PrompterFeedback,
+        PrompterAccountStatus
+    };
+    Q_ENUM(Panel)
 
     struct Setup {
         std::shared_ptr<LocalStore> store;
@@ -90,6 +101,15 @@ public:
 
     explicit WindowContext(Setup setup, QObject* parent = nullptr);
     ~WindowContext() override;
+
+    /// Records a real failure met in this window and hands it to the window's report.
+    void reportFailure(const std::string& source, const std::string& message,
+                       const std::optional<std::string>& stack = std::nullopt);
+    /// Hands an outside address to the system's handler (the user's browser).
+    void openExternal(const QUrl& url) const;
+    /// Raises one of the window's events (`tellwave:auth`) for the screens that listen.
+    void sendWindowEvent(const QString& name, const QVariantMap& detail = {});
+    [[nodiscard]] const PlatformInfo& platform() const { return m_platform; }
 
     /// Opens the first address; the shell around it starts as it is first shown.
     void start(const QString& address);
@@ -167,6 +187,10 @@ public:
     /// A clicked link; `modifiers` as Qt::KeyboardModifiers.
     Q_INVOKABLE void openLink(const QString& url, bool newWindowTarget, int modifiers);
     Q_INVOKABLE void dismissStoreNotice();
+    /// The QML file a feature fills the place with; empty when none does.
+    Q_INVOKABLE QUrl panelSource(tellwave::WindowContext::Panel place) const;
+    /// A page of the service's website (`/`, …), signed in when the window is.
+    Q_INVOKABLE void openWebsite(const QString& path) const;
 
 signals:
     void titleChanged();

@@ -94,6 +94,9 @@ private:
         for (const auto& failure : m_rig.failures->failures()) {
             lines << QString::fromStdString(failure.source + ": " + failure.message);
         }
+        for (const auto& warning : m_rig.failures->warnings()) {
+            lines << QString::fromStdString("warning: " + warning);
+        }
         return lines.join(QLatin1Char('\n'));
     }
 
@@ -152,10 +155,16 @@ private slots:
             ++opened;
         }
         if (address == QLatin1String("/app?demo=1")) {
-            // The file chooser, the import and card menus, the paste and delete dialogs.
-            QVERIFY2(opened >= 5, qPrintable(QString::number(opened)));
+            // The file chooser, the import and card menus, the paste and delete dialogs, the
+            // sign-in and feedback dialogs.
+            QVERIFY2(opened >= 7, qPrintable(QString::number(opened)));
         }
-        QVERIFY2(m_rig.failures->failures().empty(), qPrintable(failuresText()));
+        if (address == QLatin1String("/prompter/settings")) {
+            QVERIFY2(opened >= 1, "the sign-in sheet");
+        }
+        // Neither a failure nor a warning of the engine's.
+        QVERIFY2(m_rig.failures->failures().empty() && m_rig.failures->warnings().empty(),
+                 qPrintable(failuresText()));
     }
 
     // In the smallest window the program allows, the desk's words neither vanish into a column

@@ -52,5 +52,36 @@ TEST(HostOptions, RefusesWhatItCannotUse)
     }
 }
 
+TEST(HostOptions, TellwaveLinksOpenTheirAddress)
+{
+    struct Case {
+        std::string link;
+        std::optional<std::string> address;
+    };
+    const Case cases[] = {
+        {"tellwave://handoff?code=a1b2", "/handoff?code=a1b2"},
+        {"TELLWAVE://handoff?code=x#top", "/handoff?code=x"},
+        {"tellwave:///handoff?code=a%20b&dev=1", "/handoff?code=a+b"},
+        {"tellwave://handoff", "/handoff"},
+        // A web page's link leads nowhere but the hand-over.
+        {"tellwave://app?demo=1", "/"},
+        {"tellwave:///prompter/settings", "/"},
+        {"tellwave:", "/"},
+        {"https://tellwave.app/handoff", std::nullopt},
+        {"tellwave://handoff\ncode=1", std::nullopt},
+        {"tellwave://" + std::string(5000, 'a'), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link.substr(0, 40));
+        EXPECT_EQ(addressFromLink(c.link), c.address);
+    }
+
+    const HostOptions options = parseHostOptions({"tellwave://handoff?code=abc"}).options;
+    EXPECT_EQ(options.route, "/handoff?code=abc");
+    EXPECT_TRUE(options.fromLink);
+    EXPECT_EQ(parseHostOptions({"mailto:jo@example.com"}).error,
+              "unknown option mailto:jo@example.com");
+}
+
 } // namespace
 } // namespace tellwave

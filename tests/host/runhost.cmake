@@ -13,6 +13,8 @@ file(MAKE_DIRECTORY ${SCRATCH}/data ${runtime})
 file(CHMOD ${runtime} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 set(ENV{XDG_DATA_HOME} ${SCRATCH}/data)
 set(ENV{XDG_RUNTIME_DIR} ${runtime})
+# The account service is a closed port of this machine: no run reaches out of it.
+set(ENV{TELLWAVE_API_ORIGIN} http://127.0.0.1:9)
 if(NO_DISPLAY)
     unset(ENV{DISPLAY})
     unset(ENV{WAYLAND_DISPLAY})

@@ -1,4 +1,5 @@
 #include "../support/quicktexts.h"
+#include "../support/recordingservice.h"
 #include "../support/windowrig.h"
 #include "shell/devpanelmodel.h"
 #include "shell/failurelog.h"
@@ -12,6 +13,7 @@
 #include "windowmanager.h"
 
 #include <QFile>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -223,6 +225,35 @@ private slots:
         QCOMPARE(ctx->path(), QStringLiteral("/app"));
     }
 
+    // An error the interface's code throws and nobody catches is a problem the window reports;
+    // a warning of the engine stays in the log.
+    void scriptErrorsAreReportedAndWarningsKept()
+    {
+        tellwave::testing::RecordingService service;
+        qputenv("TELLWAVE_API_ORIGIN", service.origin().toUtf8());
+        QQuickWindow* window = open(QStringLiteral("/app"));
+        QVERIFY(window);
+        const auto run = [this](const QByteArray& qml) {
+            QQmlComponent component(&m_rig.manager->engine());
+            component.setData("import QtQuick\n" + qml, QUrl(QStringLiteral("qrc:/Probe.qml")));
+            std::unique_ptr<QObject> made(component.create());
+            QVERIFY2(made, qPrintable(component.errorString()));
+        };
+        run("Item { property int n: undefined }");
+        QCOMPARE(m_rig.failures->failures().size(), 0U);
+        QCOMPARE(m_rig.failures->warnings().size(), 1U);
+
+        run("Item { Component.onCompleted: { throw new Error(\"boom\") } }");
+        QTRY_COMPARE(service.requestsTo(QStringLiteral("/api/report")).size(), 1);
+        const auto report = service.requestsTo(QStringLiteral("/api/report"))[0].json();
+        QVERIFY(report["message"] == "[window] Error: boom");
+        QVERIFY(report["stack"] == "at qrc:/Probe.qml:2");
+        QVERIFY(report["path"] == "/app");
+        QCOMPARE(m_rig.failures->failures().size(), 1U);
+        QCOMPARE(m_rig.failures->failures()[0].source, std::string("window"));
+        qunsetenv("TELLWAVE_API_ORIGIN");
+    }
+
     void twoWindowsShareTheStoreThroughWatchedValues()
     {
         QQuickWindow* desk = open(QStringLiteral("/app"));
@@ -301,8 +332,6 @@ private slots:
                               << "Live control";
         QTest::newRow("pair") << "/prompter/pair"
                               << "Pair with your desk";
-        QTest::newRow("handoff") << "/handoff"
-                                 << "Sign in on this device";
     }
 
     void comingSoonPagesSayWhatIsComingAndLeadBack()

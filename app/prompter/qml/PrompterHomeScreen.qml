@@ -37,7 +37,7 @@ Item {
                 PrompterLink { text: "Settings"; to: "/prompter/settings"; onNavigate: address => screen.navigate(address) }
             }
         }
-        PrompterStatusLine { visible: !(screen.phone && screen.home.offline); onNavigate: address => screen.navigate(address) }
+        PrompterStatusLine { visible: !(screen.phone && screen.home.offline); ctx: screen.ctx; onNavigate: address => screen.navigate(address) }
         Text { visible: screen.phone && screen.home.offline; width: parent.width; wrapMode: Text.WordWrap; text: screen.home.offlineLine; color: "#a8a6a0"; font.family: "Atkinson Hyperlegible"; font.pixelSize: 15 }
         Rectangle {
             visible: !screen.phone && screen.home.hasUnfinished

@@ -191,14 +191,12 @@ Item {
 
             SettingsCard {
                 heading: "EARLY ACCESS · FEEDBACK"
-                SettingsLabel { text: "Tell us what worked and what didn’t." }
+                FeaturePanel { width: parent.width; ctx: screen.ctx; place: WindowContext.PrompterFeedback }
             }
 
             SettingsCard {
                 heading: "ACCOUNT"
-                SettingsLabel { text: "Not signed in" }
-                SettingsNote { text: "Sign in to get your scripts from any device" }
-                PrompterButton { text: "Sign in"; enabled: false }
+                FeaturePanel { width: parent.width; ctx: screen.ctx; place: WindowContext.PrompterAccount }
             }
 
             SettingsCard {

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Tellwave.Shell
 import Tellwave.Scripts
 
-// The desk's side bar: the sections, the folders, a new folder and the devices chip.
+// The desk's side bar: the sections, the folders, a new folder, the account's boxes and the
+// devices chip.
 Rectangle {
     id: sideBar
 
@@ -22,23 +23,25 @@ Rectangle {
         color: sideBar.theme.border
     }
 
-    // The sections and folders scroll in a short window rather than run under the devices.
+    // The sections scroll when folders fill them down to the boxes below.
     Flickable {
+        id: sections
+
         anchors.top: parent.top
-        anchors.bottom: devices.top
-        anchors.bottomMargin: 8
+        anchors.bottom: lower.top
+        anchors.bottomMargin: 12
         width: parent.width
         contentWidth: width
-        contentHeight: sections.height + 16
-        clip: true
+        contentHeight: upper.implicitHeight + 16
         boundsBehavior: Flickable.StopAtBounds
+        clip: true
 
         Column {
-            id: sections
+            id: upper
 
             x: 14
             y: 16
-            width: parent.width - 28
+            width: sections.width - 28
             spacing: 2
 
             Text {
@@ -55,7 +58,7 @@ Rectangle {
                     anchors.fill: parent
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: sideBar.ctx.openLink("https://tellwave.app/", true, 0)
+                    onClicked: sideBar.ctx.openWebsite("/")
                     ToolTip.visible: containsMouse
                     ToolTip.text: "Tellwave home"
                     ToolTip.delay: 500
@@ -149,7 +152,7 @@ Rectangle {
     }
 
     Column {
-        id: devices
+        id: lower
 
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 18
@@ -157,6 +160,20 @@ Rectangle {
         width: parent.width - 28
         spacing: 8
 
+        FeaturePanel {
+            width: parent.width
+            ctx: sideBar.ctx
+            place: WindowContext.DeskAccount
+        }
+        FeaturePanel {
+            width: parent.width
+            ctx: sideBar.ctx
+            place: WindowContext.DeskFeedback
+        }
+        Item {
+            width: parent.width
+            height: 4
+        }
         DeskCaption {
             theme: sideBar.theme
             text: "DEVICES"
