@@ -42,11 +42,12 @@ private:
 
     QQuickWindow* open(const QString& address) { return m_rig.open(address); }
 
-    // The loaded screens hang in the visual tree, not under the window as QObject children.
-    static QQuickItem* item(QQuickWindow* window, const char* name)
+    // The loaded screens hang in the visual tree, not under the window as QObject children: the
+    // first shown item whose `property` reads `value`.
+    static QQuickItem* findItem(QQuickWindow* window, const char* property, const QString& value)
     {
         std::function<QQuickItem*(QQuickItem*)> visit = [&](QQuickItem* at) -> QQuickItem* {
-            if (at->objectName() == QLatin1String(name)) {
+            if (at->isVisible() && at->property(property).toString() == value) {
                 return at;
             }
             for (QQuickItem* child : at->childItems()) {
@@ -57,6 +58,11 @@ private:
             return nullptr;
         };
         return visit(window->contentItem());
+    }
+
+    static QQuickItem* item(QQuickWindow* window, const char* name)
+    {
+        return findItem(window, "objectName", QString::fromLatin1(name));
     }
 
     static void type(QQuickWindow* window, const char* text)
@@ -138,18 +144,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QQuickItem* drag = nullptr;
         QTRY_VERIFY((drag = item(window, "scriptDrag")) != nullptr);
-        std::function<QQuickItem*(QQuickItem*)> shopEntry = [&](QQuickItem* at) -> QQuickItem* {
-            if (at->isVisible() && at->property("label").toString() == QLatin1String("Sponsors")) {
-                return at;
-            }
-            for (QQuickItem* child : at->childItems()) {
-                if (QQuickItem* found = shopEntry(child)) {
-                    return found;
-                }
-            }
-            return nullptr;
-        };
-        QQuickItem* folder = shopEntry(window->contentItem());
+        QQuickItem* folder = findItem(window, "label", QStringLiteral("Sponsors"));
         QVERIFY(folder);
         const std::string id = drag->property("scriptId").toString().toStdString();
         auto library = windowLibrary(*context(window));
@@ -196,19 +191,7 @@ private slots:
         QCOMPARE(window->title(), QStringLiteral("Draft · Tellwave"));
 
         // A control that can't be used yet says why when the pointer rests on it.
-        std::function<QQuickItem*(QQuickItem*)> pairButton = [&](QQuickItem* at) -> QQuickItem* {
-            if (at->isVisible() &&
-                at->property("text").toString() == QLatin1String("Go live on tablet")) {
-                return at;
-            }
-            for (QQuickItem* child : at->childItems()) {
-                if (QQuickItem* found = pairButton(child)) {
-                    return found;
-                }
-            }
-            return nullptr;
-        };
-        QQuickItem* goLive = pairButton(window->contentItem());
+        QQuickItem* goLive = findItem(window, "text", QStringLiteral("Go live on tablet"));
         QVERIFY(goLive);
         QVERIFY(!goLive->property("enabled").toBool());
         QTest::mouseMove(window, goLive->mapToScene(QPointF(goLive->width() / 2, 5)).toPoint());
@@ -363,18 +346,7 @@ private slots:
                                   Q_ARG(int, 5));
         QTest::mouseClick(window, Qt::RightButton, {}, body->mapToScene(word.center()).toPoint());
         QTRY_VERIFY(texts(window).contains(QStringLiteral("Add to dictionary")));
-        std::function<QQuickItem*(QQuickItem*)> entry = [&](QQuickItem* at) -> QQuickItem* {
-            if (at->isVisible() && at->property("label").toString() == QLatin1String("receive")) {
-                return at;
-            }
-            for (QQuickItem* child : at->childItems()) {
-                if (QQuickItem* found = entry(child)) {
-                    return found;
-                }
-            }
-            return nullptr;
-        };
-        QQuickItem* receive = entry(window->contentItem());
+        QQuickItem* receive = findItem(window, "label", QStringLiteral("receive"));
         QVERIFY(receive);
         QTest::mouseClick(window, Qt::LeftButton, {},
                           receive->mapToScene(QPointF(20, receive->height() / 2)).toPoint());
