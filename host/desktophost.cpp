@@ -1,5 +1,7 @@
 #include "desktophost.h"
 
+#include "link/linkchannelhub.h"
+#include "link/processlinkchannels.h"
 #include "programdoor.h"
 #include "shell/failurelog.h"
 #include "shell/windowcontext.h"
@@ -63,9 +65,13 @@ DesktopHost::DesktopHost(HostOptions options)
         std::fprintf(stderr, "tellwave: other windows will not hear of changes: %s\n",
                      qPrintable(busError));
     }
-    m_hub = std::make_shared<StoreHub>(file, bus, [](std::function<void()> task) {
+    const auto post = [](std::function<void()> task) {
         QTimer::singleShot(0, QCoreApplication::instance(), std::move(task));
-    });
+    };
+    m_hub = std::make_shared<StoreHub>(file, bus, post);
+    // The links of this program's other processes ride the store's sockets.
+    m_linkChannels = std::make_shared<LinkChannelHub>(post, bus);
+    setProcessLinkChannels(m_linkChannels);
     m_failures = std::make_unique<FailureLog>([] { return nowMs(); });
     loadEmbeddedFonts();
     WindowManager::Options windowOptions;
@@ -78,6 +84,8 @@ DesktopHost::~DesktopHost()
 {
     m_door.reset();
     m_windows.reset();
+    setProcessLinkChannels({});
+    m_linkChannels.reset();
 }
 
 int DesktopHost::run()

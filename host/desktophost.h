@@ -12,6 +12,7 @@ namespace tellwave {
 
 class FailureLog;
 class ProgramDoor;
+class LinkChannelHub;
 class StoreHub;
 class WindowManager;
 
@@ -32,6 +33,7 @@ private:
 
     HostOptions m_options;
     std::shared_ptr<StoreHub> m_hub;
+    std::shared_ptr<LinkChannelHub> m_linkChannels;
     std::unique_ptr<FailureLog> m_failures;
     std::unique_ptr<WindowManager> m_windows;
     QString m_doorPath;

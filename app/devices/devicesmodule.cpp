@@ -1,6 +1,10 @@
 #include "devices/devicesmodule.h"
 
+#include "devices/devicelinks.h"
+#include "link/windowlink.h"
+#include "shell/devpanelmodel.h"
 #include "shell/screencatalog.h"
+#include "shell/windowcontext.h"
 
 namespace tellwave {
 
@@ -17,6 +21,25 @@ void DevicesModule::registerScreens(ScreenCatalog& screens)
                            QStringLiteral("Pairing this prompter with your desk is on its way. "
                                           "Until then, your scripts are in the list on the "
                                           "prompter's home.")});
+}
+
+void DevicesModule::setupWindow(WindowContext& window)
+{
+    // The links are made when a shell first asks for one and live as long as the window; leaving
+    // a shell only stops the developer panel from dropping its link.
+    ShellHooks& hooks = window.shellHooks();
+    hooks.onCreateDeskLink = [&window] { windowLinks(window).setShellLink(LinkRole::desk); };
+    hooks.onCreatePrompterLink = [&window] { windowLinks(window).setShellLink(LinkRole::tab); };
+    hooks.onCloseLink = [&window] { windowLinks(window).setShellLink(std::nullopt); };
+    hooks.onHasLink = [&window] { return windowLinks(window).shellLink() != nullptr; };
+    hooks.onRegisterFallbackHandler = [&window](IShellServices::CommandHandler handler) {
+        return windowLinks(window).setFallbackCommandHandler(std::move(handler));
+    };
+    window.dev()->setLinkDropper([&window](int ms) {
+        if (WindowLink* link = windowLinks(window).shellLink()) {
+            link->simulateDrop(ms);
+        }
+    });
 }
 
 } // namespace tellwave

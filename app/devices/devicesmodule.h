@@ -9,6 +9,7 @@ class DevicesModule final : public IFeatureModule {
 public:
     [[nodiscard]] std::string_view moduleName() const override { return "devices"; }
     void registerScreens(ScreenCatalog& screens) override;
+    void setupWindow(WindowContext& window) override;
 };
 
 } // namespace tellwave

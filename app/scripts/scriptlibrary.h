@@ -65,6 +65,9 @@ public:
     /// `watchFolders`). Removing it is the returned call.
     [[nodiscard]] LocalStore::Unsubscribe subscribe(const LocalStore::Listener& listener);
 
+    /// The desk link, once the window has one; null to let it go.
+    void setDeskLink(IDeskLink* link) { m_link = link; }
+
     [[nodiscard]] std::int64_t now() const { return m_now(); }
     [[nodiscard]] LocalStore& store() const { return *m_store; }
 

@@ -82,6 +82,13 @@ void DevPanelModel::loadDemoLibrary()
     }
 }
 
+void DevPanelModel::dropLink(int ms)
+{
+    if (m_linkDropper && ms > 0) {
+        m_linkDropper(ms);
+    }
+}
+
 void DevPanelModel::setHasLink(bool hasLink)
 {
     if (hasLink == m_hasLink) {

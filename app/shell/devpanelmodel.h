@@ -44,6 +44,8 @@ public:
     /// What "load demo library" does, once confirmed; the feature that keeps the library says.
     void setDemoLoader(std::function<void()> loader) { m_demoLoader = std::move(loader); }
     void setDeskExtras(bool deskExtras);
+    /// What the "Link" row's drops do: mute the shell's link for so many milliseconds.
+    void setLinkDropper(std::function<void(int ms)> dropper) { m_linkDropper = std::move(dropper); }
     /// The `dev` query key of the address the shell was first shown with: "1" opens the panel,
     /// "0" closes it, anything else leaves it.
     void applyQuery(const QString& dev);
@@ -56,6 +58,8 @@ public:
     /// Sends `tellwave:dev` with type "voice-dropout" and ms 8000.
     Q_INVOKABLE void dropVoice();
     Q_INVOKABLE void loadDemoLibrary();
+    /// "drop 9s" and "drop 40s": the link behaves as if the network were gone for `ms`.
+    Q_INVOKABLE void dropLink(int ms);
 
 signals:
     void changed();
@@ -70,6 +74,7 @@ private:
     std::shared_ptr<LocalStore> m_store;
     bool m_webSpeechAvailable = false;
     std::function<void()> m_demoLoader;
+    std::function<void(int)> m_linkDropper;
     bool m_hasLink = false;
     bool m_deskExtras = false;
     LocalStore::Unsubscribe m_unsubscribe;

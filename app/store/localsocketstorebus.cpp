@@ -20,6 +20,8 @@ namespace {
 // whose listen queue is momentarily full.
 constexpr int kConnectTimeoutMs = 200;
 const QString kSuffix = QStringLiteral(".sock");
+// Store changes are JSON objects; a line of another topic starts "@topic ".
+constexpr char kTopicMark = '@';
 
 QByteArray encode(const StoreChange& change)
 {
@@ -124,11 +126,51 @@ void LocalSocketStoreBus::acceptConnections()
 void LocalSocketStoreBus::readFrom(QLocalSocket* socket)
 {
     while (socket->canReadLine()) {
-        const std::optional<StoreChange> change = decode(socket->readLine());
+        QByteArray line = socket->readLine();
+        if (line.startsWith(kTopicMark)) {
+            deliverTopicLine(line);
+            continue;
+        }
+        const std::optional<StoreChange> change = decode(line);
         if (change && m_receiver) {
             m_receiver(*change);
         }
     }
+}
+
+void LocalSocketStoreBus::deliverTopicLine(QByteArray line)
+{
+    line.chop(1); // the newline
+    const qsizetype space = line.indexOf(' ');
+    if (space < 0) {
+        return;
+    }
+    const std::string_view topic(line.constData() + 1, static_cast<std::size_t>(space - 1));
+    const auto receiver = m_topicReceivers.find(topic);
+    if (receiver != m_topicReceivers.end() && receiver->second) {
+        receiver->second(std::string_view(line.constData() + space + 1,
+                                          static_cast<std::size_t>(line.size() - space - 1)));
+    }
+}
+
+void LocalSocketStoreBus::publishTopic(std::string_view topic, std::string_view text)
+{
+    if (text.find('\n') != std::string_view::npos || topic.find(' ') != std::string_view::npos) {
+        return;
+    }
+    QByteArray frame;
+    frame.reserve(static_cast<qsizetype>(topic.size() + text.size() + 3));
+    frame.append(kTopicMark);
+    frame.append(topic.data(), static_cast<qsizetype>(topic.size()));
+    frame.append(' ');
+    frame.append(text.data(), static_cast<qsizetype>(text.size()));
+    frame.append('\n');
+    sendToEveryPeer(frame);
+}
+
+void LocalSocketStoreBus::setTopicReceiver(const std::string& topic, TopicReceiver receiver)
+{
+    m_topicReceivers[topic] = std::move(receiver);
 }
 
 QLocalSocket* LocalSocketStoreBus::peer(const QString& path)
@@ -155,10 +197,14 @@ QLocalSocket* LocalSocketStoreBus::peer(const QString& path)
 
 void LocalSocketStoreBus::publish(const StoreChange& change)
 {
+    sendToEveryPeer(encode(change));
+}
+
+void LocalSocketStoreBus::sendToEveryPeer(const QByteArray& frame)
+{
     if (!m_server) {
         return;
     }
-    const QByteArray frame = encode(change);
     const QString own = m_name + kSuffix;
     const QStringList names =
         QDir(m_folder).entryList({QLatin1Char('*') + kSuffix}, QDir::System | QDir::Files);

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "store/istorebus.h"
+#include "store/itopicbus.h"
 
 #include <QHash>
 #include <QObject>
 #include <QString>
+
+#include <map>
+#include <string>
 
 class QLocalServer;
 class QLocalSocket;
@@ -13,8 +17,9 @@ namespace tellwave {
 
 /// The store's bus between processes of the program on one machine: every process listens on its
 /// own socket in a shared folder of the user's runtime folder and sends each change to every
-/// other socket there. Sockets left behind by processes that died are removed when found.
-class LocalSocketStoreBus final : public QObject, public IStoreBus {
+/// other socket there. Sockets left behind by processes that died are removed when found. The
+/// link's messages ride the same sockets as lines of their own topic.
+class LocalSocketStoreBus final : public QObject, public IStoreBus, public ITopicBus {
     Q_OBJECT
 
 public:
@@ -27,10 +32,14 @@ public:
 
     void publish(const StoreChange& change) override;
     void setReceiver(Receiver receiver) override;
+    void publishTopic(std::string_view topic, std::string_view text) override;
+    void setTopicReceiver(const std::string& topic, TopicReceiver receiver) override;
 
 private:
     void acceptConnections();
     void readFrom(QLocalSocket* socket);
+    void sendToEveryPeer(const QByteArray& frame);
+    void deliverTopicLine(QByteArray line);
     QLocalSocket* peer(const QString& path);
 
     QString m_folder;
@@ -38,6 +47,7 @@ private:
     QLocalServer* m_server = nullptr;
     QHash<QString, QLocalSocket*> m_peers;
     Receiver m_receiver;
+    std::map<std::string, TopicReceiver, std::less<>> m_topicReceivers;
 };
 
 } // namespace tellwave

@@ -33,8 +33,7 @@ std::string deskNameFor(std::string_view agent, bool isIPad)
 
 } // namespace
 
-DeviceDetection detectDevice(std::string_view agent, std::optional<ScreenSize> screen,
-                             bool isIPad)
+DeviceDetection detectDevice(std::string_view agent, std::optional<ScreenSize> screen, bool isIPad)
 {
     DeviceDetection out;
     const bool android = holds(agent, "Android");

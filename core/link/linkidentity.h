@@ -54,9 +54,9 @@ struct DeviceIdentity {
 
 /// The stored device identity as every later read returns it: `kind` detected afresh and the
 /// program's `appVersion`, the stored copy left as it is. None when it has no usable id.
-[[nodiscard]] std::optional<DeviceIdentity>
-readDeviceIdentity(const nlohmann::json& stored, const DeviceDetection& detected,
-                   std::string_view appVersion);
+[[nodiscard]] std::optional<DeviceIdentity> readDeviceIdentity(const nlohmann::json& stored,
+                                                               const DeviceDetection& detected,
+                                                               std::string_view appVersion);
 /// A first identity: a new id, the detected defaults.
 [[nodiscard]] DeviceIdentity newDeviceIdentity(std::string id, const DeviceDetection& detected,
                                                std::string_view appVersion);

@@ -142,9 +142,8 @@ std::optional<PairingRecord> readPairing(const nlohmann::json& stored)
 
 nlohmann::json pairingToJson(const PairingRecord& pairing)
 {
-    return {{"deskId", pairing.deskId},
-            {"deskName", pairing.deskName},
-            {"lastSync", pairing.lastSync}};
+    return {
+        {"deskId", pairing.deskId}, {"deskName", pairing.deskName}, {"lastSync", pairing.lastSync}};
 }
 
 } // namespace tellwave

@@ -22,9 +22,8 @@ inline constexpr std::int64_t kDeviceTouchInterval = 30000;
 
 /// The list with the device identity first as a record paired and seen now; other records
 /// with its id dropped. Nothing when the identity has no usable id.
-[[nodiscard]] std::optional<nlohmann::json> addOrRefreshDevice(const nlohmann::json& records,
-                                                               const nlohmann::json& identity,
-                                                               std::int64_t now);
+[[nodiscard]] std::optional<nlohmann::json>
+addOrRefreshDevice(const nlohmann::json& records, const nlohmann::json& identity, std::int64_t now);
 /// The list with the record's `lastSeen` set to now when it is more than 30 s old; nothing when
 /// there is no such record or it is fresh enough (nothing to write).
 [[nodiscard]] std::optional<nlohmann::json> touchDevice(const nlohmann::json& records,

@@ -120,6 +120,39 @@ Rectangle {
         }
 
         Item {
+            visible: panel.dev !== null && panel.dev.hasLink
+            width: parent.width
+            height: visible ? 28 : 0
+
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Link"
+                font.family: panel.ctx ? panel.ctx.theme.bodyFamily : ""
+                font.pixelSize: 14
+                color: "#F3F1EC"
+            }
+
+            Row {
+                anchors.right: parent.right
+                spacing: 6
+
+                TwButton {
+                    ctx: panel.ctx
+                    compact: true
+                    text: "drop 9s"
+                    onClicked: panel.dev.dropLink(9000)
+                }
+
+                TwButton {
+                    ctx: panel.ctx
+                    compact: true
+                    text: "drop 40s"
+                    onClicked: panel.dev.dropLink(40000)
+                }
+            }
+        }
+
+        Item {
             visible: panel.dev !== null && panel.dev.deskExtras
             width: parent.width
             height: visible ? (demoConfirm.visible ? 86 : 28) : 0

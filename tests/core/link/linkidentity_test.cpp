@@ -36,17 +36,22 @@ TEST(DetectDeviceTest, FollowsTheTableFirstMatchFirst)
         {kAndroidTablet, tabletScreen, false, {"tablet", "Android", "Android tablet", "Linux PC"}},
         // An iPad asking for desktop pages says "Macintosh", but is never a Mac.
         {kIPadDesktopMode, tabletScreen, true, {"tablet", "iPad", "Studio iPad", "Desktop"}},
-        {kWindowsBrowser, tabletScreen, false,
+        {kWindowsBrowser,
+         tabletScreen,
+         false,
          {"tablet", "Windows browser", "Studio tablet", "Windows PC"}},
-        {"Mozilla/5.0 (Macintosh) Safari", tabletScreen, false,
+        {"Mozilla/5.0 (Macintosh) Safari",
+         tabletScreen,
+         false,
          {"tablet", "Mac browser", "Studio tablet", "Mac"}},
         {"Unknown", std::nullopt, false, {"tablet", "Browser", "Studio tablet", "Desktop"}},
         // The desktop program is the computer itself; its prompter window on a phone-sized
         // screen is a phone.
-        {kLinuxProgram, ScreenSize{1920, 1080}, false,
+        {kLinuxProgram,
+         ScreenSize{1920, 1080},
+         false,
          {"tablet", "Linux PC", "Studio tablet", "Linux PC"}},
-        {kLinuxProgram, ScreenSize{1080, 599}, false,
-         {"phone", "Linux PC", "Phone", "Linux PC"}},
+        {kLinuxProgram, ScreenSize{1080, 599}, false, {"phone", "Linux PC", "Phone", "Linux PC"}},
         {kMacProgram, ScreenSize{1440, 900}, false, {"tablet", "Mac", "Studio tablet", "Mac"}},
     };
     for (const Case& c : cases) {
@@ -73,8 +78,8 @@ TEST(LinkIdentityTest, StoredIdentitiesAreReadLenientlyAndKeepTheirId)
 
     // Kind is detected afresh on every read; the version is the program's, not the stored one.
     const DeviceDetection nowPhone{"phone", "Linux PC", "Phone", "Linux PC"};
-    const json stored{{"id", "t1"},       {"name", "Kitchen tablet"}, {"kind", "tablet"},
-                      {"model", "iPad"},  {"appVersion", "0.9.0"},    {"extra", true}};
+    const json stored{{"id", "t1"},      {"name", "Kitchen tablet"}, {"kind", "tablet"},
+                      {"model", "iPad"}, {"appVersion", "0.9.0"},    {"extra", true}};
     EXPECT_EQ(readDeviceIdentity(stored, nowPhone, "1.0.0"),
               (DeviceIdentity{"t1", "Kitchen tablet", "phone", "iPad", "1.0.0"}));
 
@@ -84,8 +89,11 @@ TEST(LinkIdentityTest, StoredIdentitiesAreReadLenientlyAndKeepTheirId)
 
 TEST(TrustListsTest, DeviceRecordsAreAddedFirstTouchedAtMostEvery30sAndRemoved)
 {
-    const json identity{{"id", "t1"}, {"name", "Tab"}, {"kind", "tablet"},
-                        {"model", "iPad"}, {"appVersion", "1.0.0"}};
+    const json identity{{"id", "t1"},
+                        {"name", "Tab"},
+                        {"kind", "tablet"},
+                        {"model", "iPad"},
+                        {"appVersion", "1.0.0"}};
     // Garbage entries are skipped by readers, and a stale copy of the same device goes.
     const json stored = json::array({json{{"id", "t0"}, {"lastSeen", 5}, {"note", "kept"}}, 42,
                                      json{{"id", "t1"}, {"name", "Old"}}});
@@ -116,8 +124,8 @@ TEST(TrustListsTest, PairingRecordNeedsADeskId)
     EXPECT_EQ(readPairing(pairingToJson({"d1", "Linux PC", 12})),
               (PairingRecord{"d1", "Linux PC", 12}));
     EXPECT_EQ(readPairing(json{{"deskId", "d1"}, {"lastSync", "x"}}), (PairingRecord{"d1", "", 0}));
-    for (const json& none : {json(nullptr), json::array(), json{{"deskId", ""}},
-                             json{{"deskName", "Mac"}}}) {
+    for (const json& none :
+         {json(nullptr), json::array(), json{{"deskId", ""}}, json{{"deskName", "Mac"}}}) {
         EXPECT_FALSE(readPairing(none)) << none.dump();
     }
 }
