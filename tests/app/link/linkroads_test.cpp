@@ -7,8 +7,8 @@
 #include "devices/devicesmodule.h"
 #include "link/linkchannelhub.h"
 #include "link/linkkeys.h"
-#include "link/relayrules.h"
 #include "link/relaylink.h"
+#include "link/relayrules.h"
 #include "link/trustlists.h"
 #include "link/windowlink.h"
 #include "scripts/scriptlibrary.h"
@@ -21,6 +21,7 @@
 #include "support/relayclient.h"
 #include "support/testserver.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,10 +33,10 @@
 #include <vector>
 
 using namespace tellwave;
+using nlohmann::json;
 using server::test::ApiClient;
 using server::test::RelayClient;
 using server::test::TestServer;
-using nlohmann::json;
 
 namespace {
 
@@ -138,9 +139,8 @@ private slots:
         QVERIFY(second->start());
         std::vector<std::string> topicLines;
         std::vector<StoreChange> changes;
-        second->setTopicReceiver("link", [&](std::string_view text) {
-            topicLines.emplace_back(text);
-        });
+        second->setTopicReceiver("link",
+                                 [&](std::string_view text) { topicLines.emplace_back(text); });
         second->setReceiver([&](const StoreChange& change) { changes.push_back(change); });
         first->setTopicReceiver("link", [](std::string_view) { QFAIL("heard its own line"); });
 
@@ -164,15 +164,40 @@ private slots:
         QVERIFY(heardByB[0]["from"] == "desk");
     }
 
+    void twoProcessesOnOneMachineHearEachOthersPings()
+    {
+        QTemporaryDir folder;
+        const QString bus = folder.path() + QStringLiteral("/bus");
+        QProcess desk;
+        QProcess tablet;
+        desk.start(QStringLiteral(TELLWAVE_LINK_PEER),
+                   {bus, QStringLiteral("desk"), QStringLiteral("desk-1"), QStringLiteral("tab-1"),
+                    QStringLiteral("15")});
+        tablet.start(QStringLiteral(TELLWAVE_LINK_PEER),
+                     {bus, QStringLiteral("tab"), QStringLiteral("tab-1"), QStringLiteral("desk-1"),
+                      QStringLiteral("15")});
+        QVERIFY(desk.waitForStarted());
+        QVERIFY(tablet.waitForStarted());
+        QByteArray deskOut;
+        QByteArray tabletOut;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (deskOut += desk.readAllStandardOutput()).contains("connected tab-1 0") &&
+                (tabletOut += tablet.readAllStandardOutput()).contains("connected desk-1 0"),
+            10000);
+        desk.kill();
+        tablet.kill();
+        desk.waitForFinished();
+        tablet.waitForFinished();
+    }
+
     void relayWaitsGrowAndStartAgainAfterAnOpen()
     {
         QWebSocketServer relay(QStringLiteral("stand-in"), QWebSocketServer::NonSecureMode);
         QVERIFY(relay.listen(QHostAddress::LocalHost, 0));
         const quint16 port = relay.serverPort();
         QList<QWebSocket*> accepted;
-        connect(&relay, &QWebSocketServer::newConnection, this, [&] {
-            accepted << relay.nextPendingConnection();
-        });
+        connect(&relay, &QWebSocketServer::newConnection, this,
+                [&] { accepted << relay.nextPendingConnection(); });
 
         std::string token = "t1";
         RelayLink::Setup setup;
