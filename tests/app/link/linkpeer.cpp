@@ -1,7 +1,9 @@
 // Another process of the program as the link sees it: one link on the store's sockets in a
 // folder, printing each peer it connects to; with --echo it answers every message that carries
-// a `t` with an "echo" of it (the benchmark's far end). Ends by itself after SECONDS.
+// a `t` with an "echo" of it (the benchmark's far end); with --relay ORIGIN TOKEN it also talks
+// through the account service's relay. Ends by itself after SECONDS.
 #include "link/linkchannelhub.h"
+#include "link/relaylink.h"
 #include "link/windowlink.h"
 #include "store/localsocketstorebus.h"
 
@@ -50,6 +52,17 @@ int main(int argc, char** argv)
             link.send({{"type", "echo"}, {"to", message.value("from", "")}, {"t", message["t"]}});
         }
     });
+    std::unique_ptr<RelayLink> relay;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--relay"));
+        at > 0 && at + 2 < args.size()) {
+        RelayLink::Setup relaySetup;
+        relaySetup.deviceId = link.bus().selfId();
+        relaySetup.apiOrigin = args[at + 1];
+        relaySetup.token = [token = args[at + 2].toStdString()] { return token; };
+        relay = std::make_unique<RelayLink>(std::move(relaySetup));
+        link.bus().addRemote(*relay);
+        relay->sync();
+    }
     QTimer::singleShot(args[5].toInt() * 1000, &app, &QCoreApplication::quit);
     return QCoreApplication::exec();
 }

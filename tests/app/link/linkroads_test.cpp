@@ -190,6 +190,46 @@ private slots:
         tablet.waitForFinished();
     }
 
+    void processesWithTheirOwnDataMeetThroughTheRelayOnlyWithinOneAccount()
+    {
+        TestServer server;
+        ApiClient api(server.port());
+        const QString origin = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
+        const QString jo = QString::fromStdString(api.signUp("jo@example.com"));
+        const QString sam = QString::fromStdString(api.signUp("sam@example.com"));
+        // Each has a bus folder of its own: no local road between them.
+        QTemporaryDir a;
+        QTemporaryDir b;
+        QTemporaryDir c;
+        const auto start = [&](QProcess& process, const QString& folder, const char* role,
+                               const char* self, const QString& token) {
+            process.start(QStringLiteral(TELLWAVE_LINK_PEER),
+                          {folder, QString::fromLatin1(role), QString::fromLatin1(self),
+                           QString::fromLatin1(role[0] == 'd' ? "tab-1" : "desk-1"),
+                           QStringLiteral("20"), QStringLiteral("--relay"), origin, token});
+            return process.waitForStarted();
+        };
+        QProcess desk;
+        QProcess tablet;
+        QProcess stranger;
+        QVERIFY(start(desk, a.path(), "desk", "desk-1", jo));
+        QVERIFY(start(tablet, b.path(), "tab", "tab-1", jo));
+        QVERIFY(start(stranger, c.path(), "tab", "tab-1", sam)); // same id, other account
+        QByteArray deskOut;
+        QByteArray tabletOut;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (deskOut += desk.readAllStandardOutput()).contains("connected tab-1 0") &&
+                (tabletOut += tablet.readAllStandardOutput()).contains("connected desk-1 0"),
+            10000);
+        QTest::qWait(1500); // a few more pings
+        QCOMPARE(stranger.readAllStandardOutput(), QByteArray());
+        QCOMPARE(deskOut.count("connected"), 1);
+        for (QProcess* process : {&desk, &tablet, &stranger}) {
+            process->kill();
+            process->waitForFinished();
+        }
+    }
+
     void relayWaitsGrowAndStartAgainAfterAnOpen()
     {
         QWebSocketServer relay(QStringLiteral("stand-in"), QWebSocketServer::NonSecureMode);
