@@ -1,0 +1,236 @@
+#include "link/liverules.h"
+
+#include "text/scripttext.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tellwave {
+
+namespace {
+
+std::string textOf(const nlohmann::json& record, const char* key)
+{
+    if (!record.is_object()) {
+        return {};
+    }
+    const auto it = record.find(key);
+    return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::int64_t numberOf(const nlohmann::json& record, const char* key)
+{
+    const auto it = record.find(key);
+    if (it == record.end() || !it->is_number()) {
+        return 0;
+    }
+    const double value = it->get<double>();
+    return std::isfinite(value) && std::fabs(value) < 4.6e18 ? static_cast<std::int64_t>(value) : 0;
+}
+
+CurrentDevice describe(const nlohmann::json& record, const LinkSnapshot& snapshot)
+{
+    CurrentDevice device;
+    device.record = record;
+    const auto peer = snapshot.peers.find(textOf(record, "id"));
+    if (peer == snapshot.peers.end()) {
+        device.state = "offline";
+    } else {
+        device.peer = peer->second;
+        device.state = std::string(peerStateName(peer->second.state));
+    }
+    return device;
+}
+
+} // namespace
+
+std::string CurrentDevice::id() const
+{
+    return textOf(record, "id");
+}
+
+std::string CurrentDevice::name() const
+{
+    return textOf(record, "name");
+}
+
+CurrentDevice currentDevice(const nlohmann::json& deviceRecords, const LinkSnapshot& snapshot)
+{
+    CurrentDevice best;
+    if (!deviceRecords.is_array()) {
+        return best;
+    }
+    std::int64_t bestSeen = 0;
+    for (const nlohmann::json& record : deviceRecords) {
+        if (textOf(record, "id").empty()) {
+            continue;
+        }
+        CurrentDevice candidate = describe(record, snapshot);
+        const std::int64_t seen =
+            candidate.peer ? candidate.peer->lastSeen : numberOf(record, "lastSeen");
+        const bool better = !best.exists() || (candidate.connected() && !best.connected()) ||
+                            (candidate.connected() == best.connected() && seen > bestSeen);
+        if (better) {
+            best = std::move(candidate);
+            bestSeen = seen;
+        }
+    }
+    return best;
+}
+
+CurrentDevice deviceById(const nlohmann::json& deviceRecords, const LinkSnapshot& snapshot,
+                         std::string_view id)
+{
+    if (deviceRecords.is_array() && !id.empty()) {
+        for (const nlohmann::json& record : deviceRecords) {
+            if (textOf(record, "id") == id) {
+                return describe(record, snapshot);
+            }
+        }
+    }
+    return {};
+}
+
+bool goLiveBlocked(const CurrentDevice& device)
+{
+    return device.exists() && !device.connected();
+}
+
+std::string goLiveTitle(const CurrentDevice& device)
+{
+    if (!device.exists()) {
+        return "Pair a tablet first";
+    }
+    if (device.connected()) {
+        return "Open the prompter on " + device.name();
+    }
+    return device.name() + " is " + (device.state == "reconnecting" ? "reconnecting" : "offline") +
+           ". Open Tellwave on it.";
+}
+
+nlohmann::json fillStateBody(const nlohmann::json& previous, nlohmann::json next)
+{
+    if (next.is_object() && previous.is_object() && textOf(next, "body").empty() &&
+        !textOf(next, "scriptId").empty() &&
+        textOf(next, "scriptId") == textOf(previous, "scriptId")) {
+        next["body"] = textOf(previous, "body");
+    }
+    return next;
+}
+
+nlohmann::json LiveStateReporter::prepare(nlohmann::json state, std::int64_t now)
+{
+    if (!state.is_object()) {
+        return state;
+    }
+    std::string body = textOf(state, "body");
+    if (!m_lastBody || *m_lastBody != body || now - m_lastFullAt > kFullBodyEvery) {
+        m_lastBody = std::move(body);
+        m_lastFullAt = now;
+    } else {
+        state["body"] = "";
+    }
+    return state;
+}
+
+std::string livePill(bool connected, std::string_view phase)
+{
+    if (!connected) {
+        return "RECONNECTING";
+    }
+    if (phase == "live") {
+        return "LIVE";
+    }
+    if (phase == "countdown") {
+        return "COUNTDOWN";
+    }
+    if (phase == "paused") {
+        return "PAUSED";
+    }
+    return "READY";
+}
+
+std::int64_t nearestSeconds(std::int64_t ms)
+{
+    return ms >= 0 ? (ms + 500) / 1000 : -((-ms + 500) / 1000);
+}
+
+std::string droppedText(std::string_view name, std::int64_t seconds, std::string_view mode,
+                        std::string_view phase)
+{
+    std::string text = std::string(name) + " dropped off the network " + std::to_string(seconds) +
+                       (seconds == 1 ? " second" : " seconds") + " ago. It's still prompting";
+    if (mode == "voice" && (phase == "live" || phase == "countdown")) {
+        text += " and still listening";
+    }
+    text += ". The script lives on the tablet, so nothing on screen will stop. Remote control "
+            "comes back when the link does.";
+    return text;
+}
+
+ParagraphProgress paragraphProgress(std::string_view body, std::int64_t cursor,
+                                    std::int64_t totalTokens)
+{
+    ParagraphProgress progress;
+    const TokenizedScript script = tokenizeScript(body);
+    for (const TokenRange& range : script.paragraphs) {
+        const auto length = static_cast<std::int64_t>(range.size());
+        const std::int64_t before = std::min(
+            length, std::max<std::int64_t>(0, cursor - static_cast<std::int64_t>(range.begin)));
+        progress.shares.push_back(
+            length == 0 ? 0.0 : static_cast<double>(before) / static_cast<double>(length));
+    }
+    progress.percent = totalTokens > 0
+                           ? static_cast<int>(std::lround(static_cast<double>(cursor) /
+                                                          static_cast<double>(totalTokens) * 100.0))
+                           : 0;
+    return progress;
+}
+
+ParagraphSteps paragraphSteps(int paragraph, int paragraphs)
+{
+    ParagraphSteps steps;
+    const int last = std::max(0, paragraphs - 1);
+    steps.previousLabel = "‹ ¶" + std::to_string(std::max(1, paragraph));
+    steps.previousEnabled = paragraph > 0;
+    steps.previousTarget = std::max(0, paragraph - 1);
+    steps.nextLabel = "¶" + std::to_string(std::min(paragraphs, paragraph + 2)) + " ›";
+    steps.nextEnabled = paragraph < last;
+    steps.nextTarget = std::min(last, paragraph + 1);
+    return steps;
+}
+
+int steppedFontSize(int size, int step)
+{
+    return std::clamp(size + step, 24, 96);
+}
+
+int clampedWpm(int wpm)
+{
+    const int stepped = static_cast<int>(std::lround(wpm / 5.0)) * 5;
+    return std::clamp(stepped, 100, 220);
+}
+
+std::optional<std::int64_t> backInSyncSeconds(const PeerRecord* peer)
+{
+    if (!peer || !peer->backInSync || peer->backInSync->downMs < kBackInSyncNoticeFrom) {
+        return std::nullopt;
+    }
+    return nearestSeconds(peer->backInSync->downMs);
+}
+
+std::string deviceWord(std::string_view userAgent, bool isIPad)
+{
+    if (isIPad) {
+        return "iPad";
+    }
+    if (userAgent.find("iPhone") != std::string_view::npos) {
+        return "iPhone";
+    }
+    if (userAgent.find("Mobile") != std::string_view::npos) {
+        return "phone";
+    }
+    return "tablet";
+}
+
+} // namespace tellwave
