@@ -2,6 +2,7 @@
 
 #include "account/accountsession.h"
 #include "link/linkkeys.h"
+#include "link/pairingrules.h"
 #include "link/processlinkchannels.h"
 #include "link/relaylink.h"
 #include "link/trustlists.h"
@@ -215,7 +216,32 @@ void DeviceLinks::onDeskMessage(const nlohmann::json& message)
             m_setup.store->writeStored(scriptskeys::kDeskDevices, *removed);
             m_desk->forget(from);
         }
+    } else if (type == "state") {
+        const nlohmann::json devices = m_setup.store->readStored(scriptskeys::kDeskDevices);
+        if (!isPairedDevice(devices, from)) {
+            return;
+        }
+        const auto state = message.find("state");
+        nlohmann::json next = state != message.end() && state->is_object() ? *state : nullptr;
+        const auto previous = m_liveStates.find(from);
+        m_liveStates[from] = fillStateBody(
+            previous != m_liveStates.end() ? previous->second : nlohmann::json(), std::move(next));
+        if (auto touched = touchDevice(devices, from, now())) {
+            m_setup.store->writeStored(scriptskeys::kDeskDevices, *touched);
+        }
+        emit liveStatesChanged();
     }
+}
+
+void DeviceLinks::reportLiveState(const nlohmann::json& state)
+{
+    const auto pairing = readPairing(m_setup.store->readStored(linkkeys::kTabPairing));
+    if (!pairing) {
+        return;
+    }
+    prompterLink().send({{"type", "state"},
+                         {"to", pairing->deskId},
+                         {"state", m_stateReporter.prepare(state, now())}});
 }
 
 void DeviceLinks::onPrompterMessage(const nlohmann::json& message)
@@ -226,7 +252,26 @@ void DeviceLinks::onPrompterMessage(const nlohmann::json& message)
         return;
     }
     const std::string type = textOf(message, "type");
-    if (type == "unpair") {
+    if (type == "sync" || type == "upsert" || type == "remove") {
+        const nlohmann::json scripts = m_setup.store->readStored(scriptskeys::kPrompterScripts);
+        if (type == "sync") {
+            m_setup.store->writeStored(scriptskeys::kPrompterScripts,
+                                       applyDeskSync(scripts, message));
+        } else if (type == "upsert") {
+            const auto script = message.find("script");
+            if (script == message.end() || !script->is_object()) {
+                return;
+            }
+            m_setup.store->writeStored(scriptskeys::kPrompterScripts,
+                                       mergeDeskScript(scripts, *script));
+        } else {
+            m_setup.store->writeStored(scriptskeys::kPrompterScripts,
+                                       removeDeviceScript(scripts, textOf(message, "id")));
+        }
+        PairingRecord touched = *pairing;
+        touched.lastSync = now();
+        m_setup.store->writeStored(linkkeys::kTabPairing, pairingToJson(touched));
+    } else if (type == "unpair") {
         m_setup.store->writeStored(linkkeys::kTabPairing, nlohmann::json(nullptr));
     } else if (type == "rename") {
         const std::string name = textOf(message, "name");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/linkidentities.h"
+#include "link/liverules.h"
 #include "link/linktypes.h"
 #include "scripts/idesklink.h"
 #include "shell/ishellservices.h"
@@ -75,9 +76,20 @@ public:
     IShellServices::Removal setCommandHandler(IShellServices::CommandHandler handler);
     IShellServices::Removal setFallbackCommandHandler(IShellServices::CommandHandler handler);
 
+    /// The prompter's live state (null when its screen closes) to the paired desk; nothing
+    /// while unpaired. The body travels whole only when it changed or every 15 s.
+    void reportLiveState(const nlohmann::json& state);
+    /// The desk's latest live state per device that reports one (null once its screen closed).
+    [[nodiscard]] const std::map<std::string, nlohmann::json, std::less<>>& liveStates() const
+    {
+        return m_liveStates;
+    }
+
 signals:
     /// The shell's link was made or changed.
     void shellLinkChanged();
+    /// A device reported a new live state.
+    void liveStatesChanged();
 
 private:
     class LibraryLink;
@@ -99,6 +111,8 @@ private:
     IShellServices::CommandHandler m_fallbackHandler;
     std::uint64_t m_commandGeneration = 0;
     std::uint64_t m_fallbackGeneration = 0;
+    std::map<std::string, nlohmann::json, std::less<>> m_liveStates;
+    LiveStateReporter m_stateReporter;
 };
 
 /// The window's links.

@@ -1,5 +1,6 @@
 #include "prompter/prompterplaymodel.h"
 
+#include "devices/devicelinks.h"
 #include "library/script.h"
 #include "prompter/prompterkeys.h"
 #include "prompter/qtsessionclock.h"
@@ -68,12 +69,32 @@ private:
 
 } // namespace
 
+/// The session's reports, as `state` messages to the paired desk.
+class PrompterPlayModel::LinkLiveReporter final : public ILiveReporter {
+public:
+    explicit LinkLiveReporter(DeviceLinks& links)
+        : m_links(&links)
+    {}
+    void report(const std::optional<LiveState>& state) override
+    {
+        if (m_links) {
+            m_links->reportLiveState(state ? liveStateToJson(*state) : Json(nullptr));
+        }
+    }
+
+private:
+    QPointer<DeviceLinks> m_links;
+};
+
 PrompterPlayModel::PrompterPlayModel(QObject* parent)
     : QObject(parent)
 {}
 
 PrompterPlayModel::~PrompterPlayModel()
 {
+    if (m_removeCommandHandler) {
+        m_removeCommandHandler();
+    }
     if (m_unsubscribeScripts) {
         m_unsubscribeScripts();
     }
@@ -147,8 +168,23 @@ void PrompterPlayModel::openFromWindow()
         }
     }
     if (!script) {
+        // A go-live can arrive before its script: open it once the desk's copy lands.
+        if (!m_unsubscribeScripts) {
+            m_unsubscribeScripts = m_store->subscribeStored(*m_source, [this] {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        openFromWindow();
+                        guardWindow();
+                    },
+                    Qt::QueuedConnection);
+            });
+        }
         emit changed();
         return;
+    }
+    if (m_unsubscribeScripts) {
+        std::exchange(m_unsubscribeScripts, nullptr)();
     }
     m_clock = new QtSessionClock(this);
     m_voice = new SpeechVoiceInput(this);
@@ -180,7 +216,17 @@ void PrompterPlayModel::openFromWindow()
     setup.engines.packInstalled = m_pack->status().status == VoicePackStatus::Kind::Installed;
     setup.engines.systemEngine = systemEngineAvailable();
     setup.pack = packView(m_pack->status());
+    // The desk hears this screen through the window's prompter link, and steers it.
+    DeviceLinks& links = windowLinks(*m_ctx);
+    m_reporter = std::make_unique<LinkLiveReporter>(links);
+    setup.reporter = m_reporter.get();
     attach(std::move(setup));
+    m_removeCommandHandler = links.setCommandHandler([this](const Json& command) {
+        if (m_session) {
+            m_session->deskCommand(command);
+        }
+        return true;
+    });
     watchWindow();
 }
 

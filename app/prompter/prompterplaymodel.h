@@ -169,6 +169,9 @@ private:
     std::shared_ptr<LocalStore> m_store;
     /// Where the script comes from: the prompter's list, or the desk's for "Prompt here".
     const StoreKey* m_source = &prompterkeys::kScripts;
+    class LinkLiveReporter;
+    // Declared before the session, so the session's last report (null) still finds it.
+    std::unique_ptr<LinkLiveReporter> m_reporter;
     std::unique_ptr<PromptSession> m_session;
     // The window's own services when opened from the window.
     QtSessionClock* m_clock = nullptr;
@@ -177,6 +180,7 @@ private:
     DesktopScreenAwake* m_awake = nullptr;
     VoicePackService* m_pack = nullptr;
     std::function<void()> m_unsubscribeScripts;
+    std::function<void()> m_removeCommandHandler;
     std::function<void()> m_unsubscribePack;
 };
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
@@ -55,6 +56,9 @@ struct LiveState {
 
     bool operator==(const LiveState&) const = default;
 };
+
+/// The `state` a `state` link message carries, in its documented field names.
+[[nodiscard]] nlohmann::json liveStateToJson(const LiveState& state);
 
 /// Connected by the remote-control work; the session reports `nullopt` when it closes.
 class ILiveReporter {
