@@ -1,8 +1,8 @@
 #pragma once
 
 #include "link/linkidentities.h"
-#include "link/liverules.h"
 #include "link/linktypes.h"
+#include "link/liverules.h"
 #include "scripts/idesklink.h"
 #include "shell/ishellservices.h"
 #include "system/platform.h"
@@ -60,6 +60,9 @@ public:
     ~DeviceLinks() override;
     Q_DISABLE_COPY_MOVE(DeviceLinks)
 
+    [[nodiscard]] LocalStore& store() const { return *m_setup.store; }
+    [[nodiscard]] std::int64_t clockNow() const { return m_setup.clock(); }
+    [[nodiscard]] DeviceIdentity deviceIdentity() { return m_identities.device(m_setup.screen()); }
     [[nodiscard]] WindowLink& deskLink();
     [[nodiscard]] WindowLink& prompterLink();
     /// The link of the shell now shown, for the developer panel; null between shells.

@@ -6,21 +6,33 @@
 #include "shell/screencatalog.h"
 #include "shell/windowcontext.h"
 
+// Generated from the QML_ELEMENT declarations of this folder.
+void qml_register_types_Tellwave_Devices();
+
 namespace tellwave {
+
+namespace {
+
+constexpr const char* kUri = "Tellwave.Devices";
+
+} // namespace
+
+void DevicesModule::registerUiTypes()
+{
+    qml_register_types_Tellwave_Devices();
+}
 
 void DevicesModule::registerScreens(ScreenCatalog& screens)
 {
+    screens.add(Screen::PrompterPair, ScreenCatalog::moduleFile(kUri, "PrompterPairScreen.qml"));
+    screens.addPanel(PanelPlace::DeskDevices,
+                     ScreenCatalog::moduleFile(kUri, "DeskDevicesPanel.qml"));
     // Shown on the shell's placeholder until this feature draws its own screens.
     screens.addComingSoon(Screen::LiveControl,
                           {QStringLiteral("Live control"),
                            QStringLiteral("Start and steer the prompter on a paired tablet from "
                                           "your desk. Until then, read from a prompter window "
                                           "on this computer.")});
-    screens.addComingSoon(Screen::PrompterPair,
-                          {QStringLiteral("Pair with your desk"),
-                           QStringLiteral("Pairing this prompter with your desk is on its way. "
-                                          "Until then, your scripts are in the list on the "
-                                          "prompter's home.")});
 }
 
 void DevicesModule::setupWindow(WindowContext& window)

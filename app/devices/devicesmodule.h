@@ -8,6 +8,7 @@ namespace tellwave {
 class DevicesModule final : public IFeatureModule {
 public:
     [[nodiscard]] std::string_view moduleName() const override { return "devices"; }
+    void registerUiTypes() override;
     void registerScreens(ScreenCatalog& screens) override;
     void setupWindow(WindowContext& window) override;
 };

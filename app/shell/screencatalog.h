@@ -17,6 +17,7 @@ enum class PanelPlace {
     PrompterAccount,
     PrompterFeedback,
     PrompterAccountStatus,
+    DeskDevices,
 };
 
 /// Which QML file draws each screen, as the feature modules name them. A screen no module

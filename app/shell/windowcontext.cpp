@@ -335,6 +335,8 @@ QUrl WindowContext::panelSource(Panel place) const
         return m_screens->panelOf(PanelPlace::PrompterFeedback);
     case Panel::PrompterAccountStatus:
         return m_screens->panelOf(PanelPlace::PrompterAccountStatus);
+    case Panel::DeskDevices:
+        return m_screens->panelOf(PanelPlace::DeskDevices);
     }
     return {};
 }

@@ -74,7 +74,8 @@ public:
         DeskFeedback,
         PrompterAccount,
         PrompterFeedback,
-        PrompterAccountStatus
+        PrompterAccountStatus,
+        DeskDevices
     };
     Q_ENUM(Panel)
 

@@ -179,16 +179,10 @@ Rectangle {
             text: "DEVICES"
             leftPadding: 12
         }
-        // Pairing arrives with its own issue; until then the chip only says what it will do.
-        WhyDisabled {
-            reason: "Pairing a tablet comes in a later update."
-
-            TwButton {
-                ctx: sideBar.ctx
-                compact: true
-                enabled: false
-                text: "Pair a tablet"
-            }
+        FeaturePanel {
+            width: parent.width
+            ctx: sideBar.ctx
+            place: WindowContext.DeskDevices
         }
     }
 }

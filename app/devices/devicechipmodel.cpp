@@ -1,0 +1,142 @@
+#include "devices/devicechipmodel.h"
+
+#include "devices/devicelinks.h"
+#include "link/liverules.h"
+#include "link/pairingrules.h"
+#include "link/windowlink.h"
+#include "scripts/scriptskeys.h"
+#include "shell/windowcontext.h"
+#include "store/localstore.h"
+
+#include <cmath>
+
+namespace tellwave {
+
+namespace {
+
+constexpr int kTickMs = 30000;
+
+CurrentDevice current(DeviceLinks* links)
+{
+    if (!links) {
+        return {};
+    }
+    return currentDevice(links->store().readStored(scriptskeys::kDeskDevices),
+                         *links->deskLink().snapshot());
+}
+
+} // namespace
+
+DeviceChipModel::DeviceChipModel(QObject* parent)
+    : QObject(parent)
+{
+    m_tick.setInterval(kTickMs);
+    connect(&m_tick, &QTimer::timeout, this, &DeviceChipModel::changed);
+}
+
+DeviceChipModel::~DeviceChipModel()
+{
+    if (m_unsubscribe) {
+        m_unsubscribe();
+    }
+}
+
+void DeviceChipModel::setCtx(WindowContext* ctx)
+{
+    if (ctx == m_ctx) {
+        return;
+    }
+    m_ctx = ctx;
+    attach(ctx ? &windowLinks(*ctx) : nullptr);
+    emit ctxChanged();
+}
+
+void DeviceChipModel::attach(DeviceLinks* links)
+{
+    for (const auto& connection : std::as_const(m_connections)) {
+        disconnect(connection);
+    }
+    m_connections.clear();
+    if (m_unsubscribe) {
+        std::exchange(m_unsubscribe, nullptr)();
+    }
+    m_links = links;
+    if (links) {
+        m_connections << connect(&links->deskLink(), &WindowLink::snapshotChanged, this,
+                                 &DeviceChipModel::changed);
+        m_unsubscribe =
+            links->store().subscribeStored(scriptskeys::kDeskDevices, [this] { emit changed(); });
+        m_tick.start();
+    } else {
+        m_tick.stop();
+    }
+    emit changed();
+}
+
+bool DeviceChipModel::exists() const
+{
+    return current(m_links).exists();
+}
+
+QString DeviceChipModel::label() const
+{
+    const CurrentDevice device = current(m_links);
+    std::string text = device.name();
+    if (device.exists() && device.state == "offline") {
+        std::int64_t lastSeen = device.peer ? device.peer->lastSeen : 0;
+        if (!device.peer) {
+            const auto it = device.record.find("lastSeen");
+            if (it != device.record.end() && it->is_number() && std::isfinite(it->get<double>())) {
+                lastSeen = static_cast<std::int64_t>(it->get<double>());
+            }
+        }
+        text += " · " + lastSeenText(lastSeen, m_links->clockNow());
+    }
+    return QString::fromStdString(text);
+}
+
+QString DeviceChipModel::state() const
+{
+    return QString::fromStdString(current(m_links).state);
+}
+
+QString DeviceChipModel::kind() const
+{
+    const CurrentDevice device = current(m_links);
+    const auto it = device.record.is_object() ? device.record.find("kind") : device.record.end();
+    return device.exists() && it != device.record.end() && it->is_string()
+               ? QString::fromStdString(it->get<std::string>())
+               : QStringLiteral("tablet");
+}
+
+QString DeviceChipModel::tooltip() const
+{
+    const CurrentDevice device = current(m_links);
+    return device.connected() ? QStringLiteral("Online") : QString::fromStdString(device.state);
+}
+
+bool DeviceChipModel::goLiveBlocked() const
+{
+    return tellwave::goLiveBlocked(current(m_links));
+}
+
+bool DeviceChipModel::pairAsked() const
+{
+    return m_ctx && m_ctx->query().value(QStringLiteral("pair")).toString() == QLatin1String("1");
+}
+
+QString DeviceChipModel::goLiveTitle() const
+{
+    return QString::fromStdString(tellwave::goLiveTitle(current(m_links)));
+}
+
+} // namespace tellwave
+
+namespace tellwave {
+
+WindowContext* DeviceChipModel::ctx() const
+{
+    return m_ctx;
+}
+
+} // namespace tellwave
