@@ -104,7 +104,8 @@ std::string pairingAddress(std::string_view origin, std::string_view code)
 
 std::string codeTimeLeft(std::int64_t remainingMs)
 {
-    const std::int64_t seconds = remainingMs > 0 ? remainingMs / 1000 : 0;
+    // Whole seconds rounded up, so a fresh code shows its full lifetime and 0:00 means gone.
+    const std::int64_t seconds = remainingMs > 0 ? (remainingMs + 999) / 1000 : 0;
     char text[32];
     std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(seconds / 60),
                   static_cast<long long>(seconds % 60));

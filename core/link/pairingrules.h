@@ -25,7 +25,7 @@ inline constexpr std::string_view kDeviceSampleId = "tablet-sample";
 [[nodiscard]] std::string spokenPairingCode(std::string_view code);
 /// The address the QR code holds: the screens' origin, `/prompter/pair?code=` and the code.
 [[nodiscard]] std::string pairingAddress(std::string_view origin, std::string_view code);
-/// Minutes, a colon and two-digit seconds ("4:59"), whole seconds left, never below 0:00.
+/// Minutes, a colon and two-digit seconds ("4:59") of the time left, never below 0:00.
 [[nodiscard]] std::string codeTimeLeft(std::int64_t remainingMs);
 /// "just now", "5m ago", "3h ago", "2d ago".
 [[nodiscard]] std::string lastSeenText(std::int64_t lastSeen, std::int64_t now);

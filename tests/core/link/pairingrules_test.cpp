@@ -45,7 +45,9 @@ TEST(PairingCodeTest, TimeLeftAndLastSeenTexts)
 {
     EXPECT_EQ(codeTimeLeft(kLocalCodeLifetime), "5:00");
     EXPECT_EQ(codeTimeLeft(kLocalCodeLifetime - 1000), "4:59");
-    EXPECT_EQ(codeTimeLeft(9999), "0:09");
+    EXPECT_EQ(codeTimeLeft(kLocalCodeLifetime - 1), "5:00");
+    EXPECT_EQ(codeTimeLeft(9000), "0:09");
+    EXPECT_EQ(codeTimeLeft(1), "0:01");
     EXPECT_EQ(codeTimeLeft(-5), "0:00");
     const std::int64_t now = 10'000'000'000;
     const struct {
