@@ -26,8 +26,9 @@ std::string systemError(int code)
 // link in the file's place is refused rather than followed out of the pack folder.
 std::string writeFile(const fs::path& target, const std::vector<std::uint8_t>& bytes)
 {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
-                          0666); // NOLINT(cppcoreguidelines-pro-type-vararg)
+    constexpr int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): open(2) is the call that takes the mode
+    const int fd = ::open(target.c_str(), flags, 0666);
     if (fd < 0) {
         return systemError(errno);
     }

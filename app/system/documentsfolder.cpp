@@ -9,12 +9,12 @@ namespace tellwave {
 namespace {
 
 // A user-dirs file is a few lines; anything larger is not one.
-constexpr std::streamsize kLargestUserDirs = 64 * 1024;
+constexpr std::streamsize kLargestUserDirs = std::streamsize{64} * 1024;
 
 std::string environment(const char* name)
 {
     const char* value = std::getenv(name); // NOLINT(concurrency-mt-unsafe): read at command time
-    return value ? std::string(value) : std::string();
+    return value != nullptr ? std::string(value) : std::string();
 }
 
 std::string readSmallFile(const std::string& path)

@@ -42,6 +42,7 @@ QDBusMessage showItems(const QDBusConnection& bus, const QString& path)
 QDBusMessage openDirectoryThroughPortal(const QDBusConnection& bus, const QString& path)
 {
     // The portal takes the item as an open file, which a sandboxed caller could not name.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): open(2)
     const int fd = ::open(QFile::encodeName(path).constData(), O_PATH | O_CLOEXEC);
     if (fd < 0) {
         return QDBusMessage::createError(QStringLiteral("org.freedesktop.DBus.Error.Failed"),
