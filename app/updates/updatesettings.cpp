@@ -58,7 +58,11 @@ UpdateSettings UpdateSettings::fromEnvironment()
     // The key may be replaced only by whoever already sets the program's environment, which can
     // run any code as the user anyway; tests sign with keys they make.
     settings.publicKey = setting("TELLWAVE_UPDATE_KEY", TELLWAVE_UPDATE_KEY);
+    // Named as `uname -m` names it, which is what `make release` writes into release.json.
     settings.arch = QSysInfo::currentCpuArchitecture();
+    if (settings.arch == QLatin1String("arm64")) {
+        settings.arch = QStringLiteral("aarch64");
+    }
     settings.version = QString::fromLatin1(appVersion.data(), static_cast<int>(appVersion.size()));
     settings.installRoot = installRootOf(QCoreApplication::applicationFilePath());
     return settings;
