@@ -27,11 +27,10 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cmake --install "$build" --component release --prefix "$work/stage" >/dev/null
+cmake --install "$build" --component release --prefix "$work/stage" --strip >/dev/null
 
 folder="$out/$version"
 file="tellwave-$version-$target-$arch.tar.gz"
-mkdir -p "$folder"
 tar -czf "$work/$file" -C "$work/stage/lib/tellwave/$version" --owner=0 --group=0 --numeric-owner .
 minisign -S -s "$secret_key" -m "$work/$file" -x "$work/$file.minisig" -t "Tellwave $version"
 
@@ -41,6 +40,7 @@ if ! minisign -V -q -p "$work/key.pub" -m "$work/$file" -x "$work/$file.minisig"
     exit 1
 fi
 
+mkdir -p "$folder"
 mv "$work/$file" "$work/$file.minisig" "$folder/"
 cat > "$folder/release.json" <<JSON
 {"version": "$version", "notes": "Tellwave $version", "pub_date": "$(date -u +%Y-%m-%dT%H:%M:%SZ)",
