@@ -11,7 +11,8 @@ CTEST_TIMEOUT ?= 300
 
 CONFIGURE = cmake -S . -G $(GENERATOR) -DTELLWAVE_WERROR=ON $(CMAKE_ARGS)
 
-.PHONY: all build deps test test-unit lint-qml test-asan bench fuzz run server snapshots format tidy clean
+.PHONY: all build deps test test-unit lint-qml test-asan bench fuzz run server snapshots format tidy clean \
+        install release
 
 all: build
 
@@ -74,6 +75,20 @@ SERVER_ARGS ?=
 server: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) --target tellwave-server
 	$(BUILD)/bin/tellwave-server $(SERVER_ARGS)
+
+# The desktop program for this user: lib/tellwave/<version>, the launcher bin/tellwave and a desktop
+# entry (also the handler of tellwave:// links) under PREFIX.
+PREFIX ?= $(HOME)/.local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# What tellwave-server --updates serves: $(RELEASE_DIR)/<version>/ with the archive, its minisign
+# signature (MINISIGN_KEY) and release.json. The build must carry the matching public key
+# (CMAKE_ARGS=-DTELLWAVE_UPDATE_KEY=$$(base64 -w0 KEY.pub)).
+RELEASE_DIR ?= $(BUILD)/releases
+MINISIGN_KEY ?= $(HOME)/.minisign/minisign.key
+release: build
+	scripts/make-release.sh $(BUILD) $(RELEASE_DIR) $(MINISIGN_KEY)
 
 # Pictures of the desk, the prompter and the error screen in $(BUILD)/snapshots (also made by `make test`).
 snapshots: build

@@ -12,6 +12,8 @@
 #include "system/appidentity.h"
 #include "system/fonts.h"
 #include "system/systemclock.h"
+#include "updates/updaterunner.h"
+#include "updates/windowupdatefront.h"
 #include "windowmanager.h"
 
 #include <QCoreApplication>
@@ -19,6 +21,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QQuickWindow>
 #include <QTimer>
 
@@ -82,6 +85,7 @@ DesktopHost::DesktopHost(HostOptions options)
 
 DesktopHost::~DesktopHost()
 {
+    m_updates.reset();
     m_door.reset();
     m_windows.reset();
     setProcessLinkChannels({});
@@ -131,11 +135,27 @@ int DesktopHost::run()
                              window->requestActivate();
                          });
     }
+    startUpdates(window);
     // Closing the main window ends the program, prompter windows included.
     QObject::connect(window, &QObject::destroyed, QCoreApplication::instance(),
                      &QCoreApplication::quit);
     window->show();
     return QCoreApplication::exec();
+}
+
+// Once per start, in the background: the window opens without waiting for the service.
+void DesktopHost::startUpdates(QQuickWindow* window)
+{
+    auto front = std::make_unique<WindowUpdateFront>(
+        window, m_windows->contextOf(window), m_windows->engine(), [](const QString& program) {
+            if (!QProcess::startDetached(program, {})) {
+                std::fprintf(stderr, "tellwave: cannot start %s\n", qPrintable(program));
+                return;
+            }
+            QCoreApplication::quit();
+        });
+    m_updates = std::make_unique<UpdateRunner>(UpdateSettings::fromEnvironment(), std::move(front));
+    m_updates->start();
 }
 
 int DesktopHost::snapshot(QQuickWindow* window)

@@ -14,6 +14,7 @@ class FailureLog;
 class ProgramDoor;
 class LinkChannelHub;
 class StoreHub;
+class UpdateRunner;
 class WindowManager;
 
 /// The desktop program once Qt is up: the store, the main window, and the snapshot front door.
@@ -30,6 +31,7 @@ public:
 
 private:
     int snapshot(QQuickWindow* window);
+    void startUpdates(QQuickWindow* window);
 
     HostOptions m_options;
     std::shared_ptr<StoreHub> m_hub;
@@ -38,6 +40,7 @@ private:
     std::unique_ptr<WindowManager> m_windows;
     QString m_doorPath;
     std::unique_ptr<ProgramDoor> m_door;
+    std::unique_ptr<UpdateRunner> m_updates;
 };
 
 } // namespace tellwave

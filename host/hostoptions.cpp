@@ -112,6 +112,13 @@ ParsedHostOptions parseHostOptions(const std::vector<std::string>& arguments)
             options.simulateScreenFailure = true;
         } else if (argument == "--report-first-frame") {
             options.reportFirstFrame = true;
+        } else if (argument == "--host-command") {
+            if (i + 2 >= arguments.size()) {
+                parsed.error = "--host-command needs a command name and its JSON arguments";
+                return parsed;
+            }
+            options.hostCommand = arguments[++i];
+            options.hostCommandArguments = arguments[++i];
         } else if (argument == "--help" || argument == "-h") {
             options.help = true;
         } else if (argument == "--version") {
@@ -132,6 +139,7 @@ std::string hostUsage()
     return "usage: tellwave [--route PATH] [--size WxH] [--snapshot FILE.png]\n"
            "                [--color-scheme light|dark] [--simulate-screen-failure]\n"
            "                [--report-first-frame] [--help] [--version] [tellwave://LINK]\n"
+           "       tellwave --host-command NAME JSON\n"
            "\n"
            "  tellwave://LINK     open the address the link names (tellwave://handoff?code=…\n"
            "                      opens /handoff?code=…), in the program already running when\n"
@@ -142,7 +150,11 @@ std::string hostUsage()
            "                      exit status 1 when the screen failed\n"
            "  --color-scheme      light or dark desk screens instead of the system's\n"
            "  --simulate-screen-failure  the first screen fails to load\n"
-           "  --report-first-frame       print first-frame when the window has drawn\n";
+           "  --report-first-frame       print first-frame when the window has drawn\n"
+           "  --host-command NAME JSON   run the host command NAME (save_pack, reveal_pack)\n"
+           "                      with its JSON arguments (- reads them from standard input),\n"
+           "                      as the window would; print the\n"
+           "                      JSON result, or the failure on standard error (exit 1)\n";
 }
 
 } // namespace tellwave

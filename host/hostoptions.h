@@ -24,6 +24,9 @@ struct HostOptions {
     /// The address came from a `tellwave://` link (the browser's hand-over): a program already
     /// running is given it instead of a second window.
     bool fromLink = false;
+    /// Run this host command with `hostCommandArguments` (JSON), print its result and exit.
+    std::string hostCommand;
+    std::string hostCommandArguments;
     bool help = false;
     bool version = false;
 

@@ -1,8 +1,10 @@
 #include "desktophost.h"
+#include "hostcommands.h"
 #include "hostoptions.h"
 #include "system/appidentity.h"
 #include "util/version.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -10,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <iostream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -42,6 +46,26 @@ bool hasDisplay()
     return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
 
+// A host command from the command line: the same object and contract as the window's bridge,
+// without a window (reveal_pack still needs the session bus, hence the core application).
+int runHostCommand(int argc, char** argv, const tellwave::HostOptions& options)
+{
+    const QCoreApplication application(argc, argv);
+    std::string arguments = options.hostCommandArguments;
+    if (arguments == "-") {
+        // A pack of any size: one argument of the command line holds at most 128 KiB.
+        arguments.assign(std::istreambuf_iterator<char>(std::cin),
+                         std::istreambuf_iterator<char>());
+    }
+    const auto result = tellwave::HostCommands::forDesktop().call(options.hostCommand, arguments);
+    if (!result.ok()) {
+        std::fprintf(stderr, "%s\n", result.error().c_str());
+        return 1;
+    }
+    std::printf("%s\n", result.value().c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -57,6 +81,9 @@ int main(int argc, char** argv)
     if (options.help) {
         std::fputs(tellwave::hostUsage().c_str(), stdout);
         return 0;
+    }
+    if (!options.hostCommand.empty()) {
+        return runHostCommand(argc, argv, options);
     }
     if (options.version) {
         std::printf("Tellwave %s\n", std::string(tellwave::appVersion).c_str());

@@ -20,6 +20,11 @@ TEST(HostOptions, ReadsTheCommandLine)
     expected.simulateScreenFailure = true;
     EXPECT_EQ(parsed.options, expected);
     EXPECT_EQ(parseHostOptions({}).options, HostOptions{});
+
+    const HostOptions command =
+        parseHostOptions({"--host-command", "reveal_pack", R"({"path":"/x"})"}).options;
+    EXPECT_EQ(command.hostCommand, "reveal_pack");
+    EXPECT_EQ(command.hostCommandArguments, R"({"path":"/x"})");
 }
 
 TEST(HostOptions, SizeBelowTheMinimumIsRaisedToIt)
@@ -44,6 +49,8 @@ TEST(HostOptions, RefusesWhatItCannotUse)
         {{"--size", "99999x600"}, "--size takes WIDTHxHEIGHT, for example 1280x820"},
         {{"--color-scheme", "blue"}, "--color-scheme takes light or dark"},
         {{"--snapshot"}, "--snapshot needs a value"},
+        {{"--host-command", "save_pack"},
+         "--host-command needs a command name and its JSON arguments"},
         {{"--fullscreen"}, "unknown option --fullscreen"},
     };
     for (const Case& c : cases) {
