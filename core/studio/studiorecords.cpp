@@ -32,17 +32,17 @@ Angle angleFromJson(const json& value)
     return angle;
 }
 
-json angleToJson(const Angle& angle)
+RecordJson angleToJson(const Angle& angle)
 {
-    json out = {{"id", angle.id},
-                {"name", angle.name},
-                {"mime", angle.mime},
-                {"width", angle.width},
-                {"height", angle.height},
-                {"size", angle.size},
-                {"duration", angle.duration},
-                {"offset", angle.offset},
-                {"synced", angle.synced}};
+    RecordJson out = {{"id", angle.id},
+                      {"name", angle.name},
+                      {"mime", angle.mime},
+                      {"width", angle.width},
+                      {"height", angle.height},
+                      {"size", angle.size},
+                      {"duration", angle.duration},
+                      {"offset", angle.offset},
+                      {"synced", angle.synced}};
     if (angle.camera) {
         out["camera"] = *angle.camera;
     }
@@ -104,16 +104,16 @@ Clip clipFromJson(const json& value)
     return clip;
 }
 
-json clipToJson(const Clip& clip)
+RecordJson clipToJson(const Clip& clip)
 {
-    json cuts = json::array();
+    RecordJson cuts = RecordJson::array();
     for (const TimeSpan& span : clip.manualCuts) {
         cuts.push_back({{"start", span.start}, {"end", span.end}});
     }
-    json out = {{"id", clip.id},
-                {"takeId", clip.takeId},
-                {"manualCuts", std::move(cuts)},
-                {"restored", clip.restored}};
+    RecordJson out = {{"id", clip.id},
+                      {"takeId", clip.takeId},
+                      {"manualCuts", std::move(cuts)},
+                      {"restored", clip.restored}};
     if (clip.layouts) {
         out["layouts"] = *clip.layouts;
     }
@@ -136,7 +136,7 @@ Overlay overlayFromJson(const json& value)
     return overlay;
 }
 
-json overlayToJson(const Overlay& o)
+RecordJson overlayToJson(const Overlay& o)
 {
     return {{"id", o.id},       {"fileId", o.fileId}, {"kind", o.kind},    {"name", o.name},
             {"start", o.start}, {"length", o.length}, {"layout", o.layout}};
@@ -156,10 +156,11 @@ VoiceOver voiceOverFromJson(const json& value)
     return line;
 }
 
-json voiceOverToJson(const VoiceOver& v)
+RecordJson voiceOverToJson(const VoiceOver& v)
 {
-    json out = {{"id", v.id},       {"fileId", v.fileId}, {"text", v.text},    {"voice", v.voice},
-                {"speed", v.speed}, {"start", v.start},   {"length", v.length}};
+    RecordJson out = {{"id", v.id},        {"fileId", v.fileId}, {"text", v.text},
+                      {"voice", v.voice},  {"speed", v.speed},   {"start", v.start},
+                      {"length", v.length}};
     if (v.speaker) {
         out["speaker"] = *v.speaker;
     }
@@ -208,15 +209,15 @@ TakeTimeline timelineFromJson(const json& value)
     return timeline;
 }
 
-json timelineToJson(const TakeTimeline& timeline)
+RecordJson timelineToJson(const TakeTimeline& timeline)
 {
-    json words = json::array();
+    RecordJson words = RecordJson::array();
     for (const TimelineWord& word : timeline.words) {
         words.push_back({{"w", word.w}, {"t", word.t}});
     }
-    json cursor = json::array();
+    RecordJson cursor = RecordJson::array();
     for (const CursorMark& mark : timeline.cursor) {
-        cursor.push_back(json::array({mark.t, mark.index}));
+        cursor.push_back(RecordJson::array({mark.t, mark.index}));
     }
     return {{"duration", timeline.duration},
             {"words", std::move(words)},
@@ -260,20 +261,20 @@ std::optional<Take> takeFromJson(const json& value)
     return take;
 }
 
-json takeToJson(const Take& take)
+RecordJson takeToJson(const Take& take)
 {
-    json out = {{"id", take.id},
-                {"scriptId", take.scriptId},
-                {"title", take.title},
-                {"scriptBody", take.scriptBody},
-                {"createdAt", take.createdAt},
-                {"duration", take.duration},
-                {"mime", take.mime},
-                {"width", take.width},
-                {"height", take.height},
-                {"size", take.size},
-                {"status", take.status},
-                {"timeline", timelineToJson(take.timeline)}};
+    RecordJson out = {{"id", take.id},
+                      {"scriptId", take.scriptId},
+                      {"title", take.title},
+                      {"scriptBody", take.scriptBody},
+                      {"createdAt", take.createdAt},
+                      {"duration", take.duration},
+                      {"mime", take.mime},
+                      {"width", take.width},
+                      {"height", take.height},
+                      {"size", take.size},
+                      {"status", take.status},
+                      {"timeline", timelineToJson(take.timeline)}};
     if (take.thumb) {
         out["thumb"] = *take.thumb;
     }
@@ -286,7 +287,7 @@ json takeToJson(const Take& take)
         out["camera"] = take.camera.value_or(true);
     }
     if (!take.angles.empty()) {
-        json angles = json::array();
+        RecordJson angles = RecordJson::array();
         for (const Angle& angle : take.angles) {
             angles.push_back(angleToJson(angle));
         }
@@ -312,13 +313,13 @@ std::optional<StoredFile> storedFileFromJson(const json& value)
     return file;
 }
 
-json storedFileToJson(const StoredFile& file)
+RecordJson storedFileToJson(const StoredFile& file)
 {
-    json out = {{"id", file.id},
-                {"name", file.name},
-                {"type", file.type},
-                {"media", file.media},
-                {"size", file.size}};
+    RecordJson out = {{"id", file.id},
+                      {"name", file.name},
+                      {"type", file.type},
+                      {"media", file.media},
+                      {"size", file.size}};
     if (file.profile) {
         out["profile"] = *file.profile;
     }
@@ -388,21 +389,21 @@ std::optional<Project> projectFromJson(const json& value)
     return project;
 }
 
-json projectToJson(const Project& p)
+RecordJson projectToJson(const Project& p)
 {
-    json clips = json::array();
+    RecordJson clips = RecordJson::array();
     for (const Clip& clip : p.clips) {
         clips.push_back(clipToJson(clip));
     }
-    json overlays = json::array();
+    RecordJson overlays = RecordJson::array();
     for (const Overlay& overlay : p.overlays) {
         overlays.push_back(overlayToJson(overlay));
     }
-    json voiceovers = json::array();
+    RecordJson voiceovers = RecordJson::array();
     for (const VoiceOver& line : p.voiceovers) {
         voiceovers.push_back(voiceOverToJson(line));
     }
-    json out = {
+    RecordJson out = {
         {"id", p.id},
         {"title", p.title},
         {"createdAt", p.createdAt},
@@ -410,10 +411,10 @@ json projectToJson(const Project& p)
         {"aspect", p.aspect},
         {"clips", std::move(clips)},
         {"overlays", std::move(overlays)},
-        {"music", p.music ? json{{"fileId", p.music->fileId},
-                                 {"name", p.music->name},
-                                 {"volume", p.music->volume}}
-                          : json(nullptr)},
+        {"music", p.music ? RecordJson{{"fileId", p.music->fileId},
+                                       {"name", p.music->name},
+                                       {"volume", p.music->volume}}
+                          : RecordJson(nullptr)},
         {"captions", {{"on", p.captions.on}, {"style", p.captions.style}}},
         {"cleanup",
          {{"fillers", p.cleanup.fillers},

@@ -222,18 +222,21 @@ struct Project {
     bool operator==(const Project&) const = default;
 };
 
+/// Records are written with their fields in the documented order.
+using RecordJson = nlohmann::ordered_json;
+
 /// Nothing unless the value is an object with a non-empty text `id`.
 [[nodiscard]] std::optional<Take> takeFromJson(const nlohmann::json& value);
-[[nodiscard]] nlohmann::json takeToJson(const Take& take);
+[[nodiscard]] RecordJson takeToJson(const Take& take);
 /// The timeline alone; an unusable value reads as an empty timeline.
 [[nodiscard]] TakeTimeline timelineFromJson(const nlohmann::json& value);
-[[nodiscard]] nlohmann::json timelineToJson(const TakeTimeline& timeline);
+[[nodiscard]] RecordJson timelineToJson(const TakeTimeline& timeline);
 
 [[nodiscard]] std::optional<StoredFile> storedFileFromJson(const nlohmann::json& value);
-[[nodiscard]] nlohmann::json storedFileToJson(const StoredFile& file);
+[[nodiscard]] RecordJson storedFileToJson(const StoredFile& file);
 
 /// Nothing unless the value is an object with a non-empty text `id`.
 [[nodiscard]] std::optional<Project> projectFromJson(const nlohmann::json& value);
-[[nodiscard]] nlohmann::json projectToJson(const Project& project);
+[[nodiscard]] RecordJson projectToJson(const Project& project);
 
 } // namespace tellwave
