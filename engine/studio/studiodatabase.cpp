@@ -335,7 +335,7 @@ Done StudioDatabase::putTake(const Take& take)
     if (Done usable = ready(true); !usable) {
         return usable;
     }
-    json record = takeToJson(take);
+    RecordJson record = takeToJson(take);
     record.erase("timeline");
     Statement put(m_impl->db,
                   "INSERT INTO takes (id, createdAt, record, timeline) VALUES (?1, ?2, ?3, ?4)"
@@ -344,7 +344,9 @@ Done StudioDatabase::putTake(const Take& take)
     put.bind(1, take.id)
         .bind(2, take.createdAt)
         .bind(3, record.dump(-1, ' ', false, json::error_handler_t::replace));
-    put.bind(4, timelineToJson(take.timeline).dump(-1, ' ', false, json::error_handler_t::replace));
+    put.bind(
+        4,
+        timelineToJson(take.timeline).dump(-1, ' ', false, RecordJson::error_handler_t::replace));
     if (const int rc = put.step(); rc != SQLITE_DONE) {
         return m_impl->failed(rc);
     }
@@ -783,7 +785,7 @@ Result<Project> StudioDatabase::putProject(Project project)
     Statement put(m_impl->db,
                   "INSERT OR REPLACE INTO projects (id, updatedAt, record) VALUES (?1, ?2, ?3)");
     put.bind(1, project.id).bind(2, project.updatedAt);
-    put.bind(3, projectToJson(project).dump(-1, ' ', false, json::error_handler_t::replace));
+    put.bind(3, projectToJson(project).dump(-1, ' ', false, RecordJson::error_handler_t::replace));
     if (const int rc = put.step(); rc != SQLITE_DONE) {
         return m_impl->failed<Project>(rc);
     }

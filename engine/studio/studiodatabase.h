@@ -25,6 +25,7 @@ namespace studiomessages {
 inline constexpr std::string_view couldNotOpen = "Couldn’t open Studio storage on this device.";
 inline constexpr std::string_view noSpace =
     "The recording couldn’t be saved. Check this device has space.";
+inline constexpr std::string_view noSuchTake = "That take isn’t on this device.";
 } // namespace studiomessages
 
 /// Everything listed, and how many stored records could not be read.
