@@ -3,6 +3,7 @@
 #include "studio/internal/jsonfields.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace tellwave {
 
@@ -198,7 +199,8 @@ TakeTimeline timelineFromJson(const json& value)
     }
     for (const json& pair : sj::array(value, "cursor")) {
         if (!pair.is_array() || pair.size() != 2 || !pair[0].is_number() ||
-            !pair[1].is_number_integer()) {
+            !pair[1].is_number_integer() ||
+            (pair[1].is_number_unsigned() && pair[1].get<std::uint64_t>() > INT64_MAX)) {
             continue;
         }
         const double t = pair[0].get<double>();

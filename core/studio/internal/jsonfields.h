@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -35,6 +36,13 @@ inline std::optional<std::int64_t> integer(const nlohmann::json& object, const c
     const auto found = object.find(name);
     if (found == object.end() || !found->is_number()) {
         return std::nullopt;
+    }
+    if (found->is_number_unsigned()) {
+        // Past the signed range the value would wrap round to a negative one.
+        const auto value = found->get<std::uint64_t>();
+        return value <= static_cast<std::uint64_t>(INT64_MAX)
+                   ? std::optional<std::int64_t>(static_cast<std::int64_t>(value))
+                   : std::nullopt;
     }
     if (found->is_number_integer()) {
         return found->get<std::int64_t>();

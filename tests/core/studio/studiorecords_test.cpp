@@ -18,11 +18,11 @@ nlohmann::json parsed(const char* text)
 TEST(StudioRecords, ReadTakesLeniently)
 {
     auto value = parsed(R"({
-        "id": "t1", "title": 7, "createdAt": 0, "duration": -3, "width": 0,
+        "id": "t1", "title": 7, "createdAt": 18446744073709551615, "duration": -3, "width": 0,
         "height": 0, "size": 0, "status": "weird",
         "timeline": {"duration": 2.5, "words": [{"w": "hi", "t": 0.5}, {"w": 3}, "x"],
                      "levels": {"step": 0, "rms": [0.1, "loud", 0.3]},
-                     "cursor": [[0, 1], [1.5, 4], [1], [2, "x"]]},
+                     "cursor": [[0, 1], [1.5, 4], [1], [2, "x"], [3, 18446744073709551615]]},
         "screen": {"mime": "video/webm", "sound": true},
         "angles": [{"id": "a", "synced": "clock", "camera": 2}, {"name": "no id"}],
         "extra": {"kept": false}
@@ -30,7 +30,7 @@ TEST(StudioRecords, ReadTakesLeniently)
     // Values built in memory (or by another reader) may hold infinities and NaN: they read as
     // missing, not as a size or a time.
     const double inf = std::numeric_limits<double>::infinity();
-    value["createdAt"] = inf;
+    value["duration"] = inf;
     value["height"] = std::numeric_limits<double>::quiet_NaN();
     value["size"] = -inf;
     value["timeline"]["words"].push_back({{"w", "later"}, {"t", inf}});
