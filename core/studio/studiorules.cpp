@@ -1,8 +1,6 @@
 #include "studio/studiorules.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 
 namespace tellwave {
 
@@ -27,16 +25,18 @@ std::vector<std::string> takeFileIds(const Take& take)
 
 std::string formatSize(std::int64_t bytes)
 {
-    char text[48];
+    // Whole numbers throughout, so that a size exactly between two steps rounds up, always.
+    const auto rounded = [bytes](std::int64_t unit) {
+        return bytes / unit + (bytes % unit >= unit / 2 ? 1 : 0);
+    };
     if (bytes > 1'000'000'000) {
-        std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / 1e9);
-    } else if (bytes > 1'000'000) {
-        std::snprintf(text, sizeof text, "%.0f MB", std::round(static_cast<double>(bytes) / 1e6));
-    } else {
-        const double kilobytes = std::max(1.0, std::round(static_cast<double>(bytes) / 1e3));
-        std::snprintf(text, sizeof text, "%.0f KB", kilobytes);
+        const std::int64_t tenths = rounded(100'000'000);
+        return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " GB";
     }
-    return text;
+    if (bytes > 1'000'000) {
+        return std::to_string(rounded(1'000'000)) + " MB";
+    }
+    return std::to_string(std::max<std::int64_t>(1, rounded(1'000))) + " KB";
 }
 
 std::string downloadBaseName(std::string_view title)

@@ -17,6 +17,7 @@ constexpr std::size_t kMaxLevelSlots = 864'000;
 
 bool hasLetterOrDigit(std::string_view word)
 {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): ICU reads UTF-8 as bytes
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(word.data());
     const auto length = static_cast<std::int32_t>(word.size());
     std::int32_t pos = 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace tellwave {
 namespace {
 
@@ -23,6 +25,8 @@ TEST(FormatSize, UsesDecimalUnits)
         {1'000'000'000, "1000 MB"},
         {1'500'000'000, "1.5 GB"},
         {3'456'789'012'345, "3456.8 GB"},
+        {1'050'000'000, "1.1 GB"},
+        {INT64_MAX, "9223372036.9 GB"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
