@@ -596,11 +596,13 @@ Result<StoredFile> StudioDatabase::assembleFile(const std::string& fileId, const
         total += range.size;
     }
     StoredFile file{fileId, "take", type, "", total, std::nullopt};
+    const std::int64_t runSize = oneRun ? m_impl->media.sizeOf(ranges.front().name) : -1;
+    // A run file shorter than its rows say goes the long way, where the copy reports it.
+    oneRun = oneRun && runSize >= total;
     if (oneRun) {
         // Drop what a write cut short may have left past the last piece.
         file.media = ranges.front().name;
-        if (m_impl->media.sizeOf(file.media) != total &&
-            !m_impl->media.truncateAndSync(file.media, total)) {
+        if (runSize != total && !m_impl->media.truncateAndSync(file.media, total)) {
             return R::failure(std::string(studiomessages::noSpace));
         }
     } else {

@@ -77,6 +77,31 @@ TEST_F(StudioDatabaseTest, PiecesInOrderBecomeTheFileWithoutASecondCopy)
     EXPECT_EQ(bytesOf(db, "t"), "aaabbbcccdddeee");
 }
 
+TEST_F(StudioDatabaseTest, BytesOfAPieceWhoseRowNeverCameAreLeftOut)
+{
+    // A crash between writing a piece and storing its row leaves bytes past the last piece.
+    for (const bool morePieces : {false, true}) {
+        SCOPED_TRACE(morePieces ? "more pieces after the crash" : "assembled after the crash");
+        const std::string id = morePieces ? "more" : "last";
+        StudioDatabase db(options());
+        ASSERT_TRUE(db.putPiece(id, 0, "abc"));
+        std::string runFile;
+        for (const auto& name : mediaFiles()) {
+            if (readAll(mediaDir() / name) == "abc") {
+                runFile = name;
+            }
+        }
+        std::ofstream(mediaDir() / runFile, std::ios::app | std::ios::binary) << "torn";
+        if (morePieces) {
+            ASSERT_TRUE(db.putPiece(id, 1, "def"));
+        }
+        const auto file = db.assembleFile(id, "video/webm");
+        ASSERT_TRUE(file);
+        EXPECT_EQ(bytesOf(db, id), morePieces ? "abcdef" : "abc");
+        EXPECT_EQ(file.value().size, morePieces ? 6 : 3);
+    }
+}
+
 TEST_F(StudioDatabaseTest, AssemblingNoPiecesStoresAnEmptyFileButNeverEmptiesOne)
 {
     StudioDatabase db(options());
