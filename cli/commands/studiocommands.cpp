@@ -107,11 +107,13 @@ Json replayTimeline(const nlohmann::json& input)
     return Json{{"snapshots", std::move(snapshots)}, {"final", std::move(final)}};
 }
 
-// The take as the list shows it: everything but the timeline, which a list never reads.
+// The take as the list shows it: everything but the timeline and the script, which a list
+// never reads.
 Json takeSummary(const Take& take)
 {
     RecordJson value = takeToJson(take);
     value.erase("timeline");
+    value.erase("scriptBody");
     return value;
 }
 

@@ -205,7 +205,7 @@ private:
 
 const char* const kSchema = "CREATE TABLE IF NOT EXISTS takes (id TEXT PRIMARY KEY NOT NULL,"
                             " createdAt INTEGER NOT NULL, record TEXT NOT NULL,"
-                            " timeline TEXT NOT NULL) WITHOUT ROWID;"
+                            " scriptBody TEXT NOT NULL, timeline TEXT NOT NULL);"
                             "CREATE INDEX IF NOT EXISTS takesByCreated ON takes (createdAt);"
                             "CREATE TABLE IF NOT EXISTS chunks (fileId TEXT NOT NULL,"
                             " n INTEGER NOT NULL, media TEXT NOT NULL, offset INTEGER NOT NULL,"
@@ -335,12 +335,16 @@ Done StudioDatabase::putTake(const Take& take)
     if (Done usable = ready(true); !usable) {
         return usable;
     }
+    // The list reads only `record`: the script and the timeline, which grow with the take, are
+    // kept in columns of their own.
     RecordJson record = takeToJson(take);
     record.erase("timeline");
-    Statement put(m_impl->db,
-                  "INSERT INTO takes (id, createdAt, record, timeline) VALUES (?1, ?2, ?3, ?4)"
-                  " ON CONFLICT(id) DO UPDATE SET createdAt = excluded.createdAt,"
-                  " record = excluded.record, timeline = excluded.timeline");
+    record.erase("scriptBody");
+    Statement put(m_impl->db, "INSERT INTO takes (id, createdAt, record, scriptBody, timeline)"
+                              " VALUES (?1, ?2, ?3, ?5, ?4) ON CONFLICT(id) DO UPDATE SET"
+                              " createdAt = excluded.createdAt, record = excluded.record,"
+                              " scriptBody = excluded.scriptBody, timeline = excluded.timeline");
+    put.bind(5, take.scriptBody);
     put.bind(1, take.id)
         .bind(2, take.createdAt)
         .bind(3, record.dump(-1, ' ', false, json::error_handler_t::replace));
@@ -360,7 +364,7 @@ Result<std::optional<Take>> StudioDatabase::getTake(const std::string& id)
     if (const Done usable = ready(false); !usable) {
         return Result<std::optional<Take>>::failure(usable.error());
     }
-    Statement get(m_impl->db, "SELECT record, timeline FROM takes WHERE id = ?1");
+    Statement get(m_impl->db, "SELECT record, timeline, scriptBody FROM takes WHERE id = ?1");
     get.bind(1, id);
     const int rc = get.step();
     if (rc == SQLITE_DONE) {
@@ -374,6 +378,7 @@ Result<std::optional<Take>> StudioDatabase::getTake(const std::string& id)
         return R(std::nullopt);
     }
     (*record)["timeline"] = parseStoredJson(get.text(1)).value_or(json());
+    (*record)["scriptBody"] = get.text(2);
     return R(takeFromJson(*record));
 }
 

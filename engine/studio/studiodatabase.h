@@ -81,7 +81,8 @@ public:
 
     [[nodiscard]] Done putTake(const Take& take);
     [[nodiscard]] Result<std::optional<Take>> getTake(const std::string& id);
-    /// Newest first, without their timelines (left empty): a list never reads them.
+    /// Newest first, without their timelines and script bodies (left empty): a list never
+    /// reads them.
     [[nodiscard]] Result<StudioList<Take>> listTakes();
     /// The take's row, then its files and pieces (main, screen, every angle, and any stray
     /// piece under those ids). Edits that use it stay.

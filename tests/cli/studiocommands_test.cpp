@@ -132,6 +132,7 @@ TEST_F(StudioCommandTest, ListsRecoversOpensDownloadsAndDeletesTakes)
     EXPECT_EQ(list["takes"][0]["id"], "b");
     EXPECT_EQ(list["takes"][0]["status"], "recording");
     EXPECT_FALSE(list["takes"][0].contains("timeline"));
+    EXPECT_FALSE(list["takes"][0].contains("scriptBody"));
     EXPECT_EQ(list["unreadable"], 0);
 
     const auto recovered = answer(run({"studio", "recover", "--all", "--studio", studio()}));

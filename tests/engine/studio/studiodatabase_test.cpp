@@ -27,6 +27,7 @@ protected:
         take.title = "Take " + id;
         take.createdAt = createdAt;
         take.mime = "video/webm";
+        take.scriptBody = "Hello [beat] world";
         take.timeline.words = {{"hello", 0.5}};
         return take;
     }
@@ -37,7 +38,8 @@ protected:
         sqlite3* raw = nullptr;
         ASSERT_EQ(sqlite3_open((studioDir() / StudioDatabase::kFileName).c_str(), &raw), SQLITE_OK);
         sqlite3_stmt* put = nullptr;
-        sqlite3_prepare_v2(raw, "INSERT INTO takes VALUES (?1, ?2, ?3, '{}')", -1, &put, nullptr);
+        sqlite3_prepare_v2(raw, "INSERT INTO takes VALUES (?1, ?2, ?3, '', '{}')", -1, &put,
+                           nullptr);
         sqlite3_bind_text(put, 1, id.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_int64(put, 2, createdAt);
         sqlite3_bind_text(put, 3, record.c_str(), -1, SQLITE_TRANSIENT);
@@ -224,8 +226,10 @@ TEST_F(StudioDatabaseTest, ListsNewestFirstWithoutTimelinesAndSkipsWhatCantBeRea
     EXPECT_EQ(list.value().items[1].id, "mid");
     EXPECT_EQ(list.value().items[2].id, "old");
     EXPECT_TRUE(list.value().items[0].timeline.words.empty());
+    EXPECT_TRUE(list.value().items[0].scriptBody.empty());
     EXPECT_EQ(list.value().unreadable, 2);
     EXPECT_EQ(db.getTake("new").value()->timeline.words.size(), 1U);
+    EXPECT_EQ(db.getTake("new").value()->scriptBody, "Hello [beat] world");
 }
 
 TEST_F(StudioDatabaseTest, RemovesOnlyUnnamedFilesOfTheMediaFolder)
