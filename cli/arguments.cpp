@@ -6,12 +6,17 @@
 namespace tellwave::cli {
 
 Arguments::Arguments(const std::vector<std::string>& args,
-                     const std::set<std::string>& allowedOptions)
+                     const std::set<std::string>& allowedOptions,
+                     const std::set<std::string>& flags)
 {
     for (std::size_t k = 0; k < args.size(); ++k) {
         const std::string& arg = args[k];
         if (arg.size() > 2 && arg.starts_with("--")) {
             const std::string name = arg.substr(2);
+            if (flags.contains(name)) {
+                m_options[name] = "";
+                continue;
+            }
             if (!allowedOptions.contains(name)) {
                 throw CliError("Unknown option " + arg + ".");
             }

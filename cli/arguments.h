@@ -17,10 +17,12 @@ public:
 };
 
 /// A subcommand's arguments: positional values and "--name value" options. Only the options a
-/// command declares are accepted, so a typo is an error rather than silently ignored.
+/// command declares are accepted, so a typo is an error rather than silently ignored. `flags`
+/// are options that take no value ("--all").
 class Arguments {
 public:
-    Arguments(const std::vector<std::string>& args, const std::set<std::string>& allowedOptions);
+    Arguments(const std::vector<std::string>& args, const std::set<std::string>& allowedOptions,
+              const std::set<std::string>& flags = {});
 
     [[nodiscard]] const std::vector<std::string>& positional() const { return m_positional; }
     [[nodiscard]] bool has(const std::string& name) const { return m_options.contains(name); }

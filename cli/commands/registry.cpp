@@ -3,6 +3,7 @@
 #include "commands/librarycommands.h"
 #include "commands/linkcommands.h"
 #include "commands/speechcommands.h"
+#include "commands/studiocommands.h"
 #include "commands/textcommands.h"
 #include "commands/trackcommands.h"
 
@@ -16,7 +17,8 @@ std::span<const Command> commands()
         statsCommand(),  tokensCommand(),    excerptCommand(),     plainCommand(),
         formatCommand(), trackCommand(),     followWordsCommand(), healthCommand(),
         importCommand(), pasteHtmlCommand(), demoCommand(),        transcribeCommand(),
-        followCommand(), voicepackCommand(), linkSimCommand(),
+        followCommand(), voicepackCommand(), linkSimCommand(),     timelineCommand(),
+        studioCommand(),
     };
     return all;
 }

@@ -1,5 +1,6 @@
 #include "commands/textcommands.h"
 
+#include "studio/studiorules.h"
 #include "system/systemclock.h"
 #include "text/readtime.h"
 #include "text/scripttext.h"
@@ -108,33 +109,40 @@ Command plainCommand()
 
 Command formatCommand()
 {
-    return {
-        "format", "format --relative MS [--now MS] | --clock MS | --read-time SECONDS | --count N",
-        [](const auto& args, CliContext&) {
-            const Arguments arguments(args, {"relative", "now", "clock", "read-time", "count"});
-            arguments.expectAtMostPositional(0);
-            const int chosen = int(arguments.has("relative")) + int(arguments.has("clock")) +
-                               int(arguments.has("read-time")) + int(arguments.has("count"));
-            if (chosen != 1) {
-                throw CliError("format needs exactly one of --relative, --clock, --read-time "
-                               "or --count.");
-            }
-            if (arguments.has("now") && !arguments.has("relative")) {
-                throw CliError("--now goes with --relative.");
-            }
-            constexpr std::int64_t kMax = 8'640'000'000'000'000; // the range of a JS date
-            if (const auto moment = arguments.integer("relative", -kMax, kMax)) {
-                const std::int64_t now = arguments.integer("now", -kMax, kMax).value_or(nowMs());
-                return textResult(relativeTime(*moment, now, localUtcOffsetMs));
-            }
-            if (const auto ms = arguments.integer("clock", INT64_MIN, INT64_MAX)) {
-                return textResult(formatClock(*ms));
-            }
-            if (const auto seconds = arguments.number("read-time")) {
-                return textResult(formatReadTime(*seconds));
-            }
-            return textResult(formatCount(*arguments.integer("count", INT64_MIN, INT64_MAX)));
-        }};
+    return {"format",
+            "format --relative MS [--now MS] | --clock MS | --read-time SECONDS | --count N | "
+            "--size BYTES",
+            [](const auto& args, CliContext&) {
+                const Arguments arguments(
+                    args, {"relative", "now", "clock", "read-time", "count", "size"});
+                arguments.expectAtMostPositional(0);
+                const int chosen = int(arguments.has("relative")) + int(arguments.has("clock")) +
+                                   int(arguments.has("read-time")) + int(arguments.has("count")) +
+                                   int(arguments.has("size"));
+                if (chosen != 1) {
+                    throw CliError("format needs exactly one of --relative, --clock, --read-time, "
+                                   "--count or --size.");
+                }
+                if (arguments.has("now") && !arguments.has("relative")) {
+                    throw CliError("--now goes with --relative.");
+                }
+                constexpr std::int64_t kMax = 8'640'000'000'000'000; // the range of a JS date
+                if (const auto moment = arguments.integer("relative", -kMax, kMax)) {
+                    const std::int64_t now =
+                        arguments.integer("now", -kMax, kMax).value_or(nowMs());
+                    return textResult(relativeTime(*moment, now, localUtcOffsetMs));
+                }
+                if (const auto ms = arguments.integer("clock", INT64_MIN, INT64_MAX)) {
+                    return textResult(formatClock(*ms));
+                }
+                if (const auto seconds = arguments.number("read-time")) {
+                    return textResult(formatReadTime(*seconds));
+                }
+                if (const auto bytes = arguments.integer("size", 0, INT64_MAX)) {
+                    return textResult(formatSize(*bytes));
+                }
+                return textResult(formatCount(*arguments.integer("count", INT64_MIN, INT64_MAX)));
+            }};
 }
 
 } // namespace tellwave::cli

@@ -58,6 +58,7 @@ TEST(Cli, AnswersWithJson)
         {{"format", "--clock", "61999"}, "", R"({"text":"01:01"})"},
         {{"format", "--read-time", "59.5"}, "", R"({"text":"1:00"})"},
         {{"format", "--count", "1234567"}, "", R"({"text":"1,234,567"})"},
+        {{"format", "--size", "1500000000"}, "", R"({"text":"1.5 GB"})"},
         {{"format", "--relative", "1000", "--now", "31000"}, "", R"({"text":"Just now"})"},
         {{"format", "--relative", "0", "--now", "300000"}, "", R"({"text":"5m ago"})"},
     };
@@ -84,9 +85,10 @@ TEST(Cli, FailsWithOneMessage)
         {{"stats", "a.txt", "b.txt"}, "Unexpected argument “b.txt”."},
         {{"tokens", "--wpm", "150"}, "Unknown option --wpm."},
         {{"excerpt", "--n", "-1"}, "--n needs a whole number from 0 to 1000000, not “-1”."},
-        {{"format"}, "format needs exactly one of --relative, --clock, --read-time or --count."},
+        {{"format"},
+         "format needs exactly one of --relative, --clock, --read-time, --count or --size."},
         {{"format", "--clock", "1", "--count", "2"},
-         "format needs exactly one of --relative, --clock, --read-time or --count."},
+         "format needs exactly one of --relative, --clock, --read-time, --count or --size."},
         {{"format", "--clock", "1", "--now", "2"}, "--now goes with --relative."},
         {{"format", "--count", "1e3"},
          "--count needs a whole number from -9223372036854775808 to "
