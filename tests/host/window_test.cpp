@@ -330,8 +330,6 @@ private slots:
                                << "AI voices & podcasts";
         QTest::newRow("live") << "/app/live"
                               << "Live control";
-        QTest::newRow("pair") << "/prompter/pair"
-                              << "Pair with your desk";
     }
 
     void comingSoonPagesSayWhatIsComingAndLeadBack()
