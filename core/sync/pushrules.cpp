@@ -82,7 +82,7 @@ std::optional<PushResult> readResult(const Json& entry)
 } // namespace
 
 PushBatch buildPush(const Json& outbox, const Json& deskScripts, std::int64_t now,
-                    std::size_t limit)
+                    std::size_t limit, const std::set<std::string>& alreadySent)
 {
     PushBatch batch;
     if (!outbox.is_object()) {
@@ -91,6 +91,9 @@ PushBatch buildPush(const Json& outbox, const Json& deskScripts, std::int64_t no
     const auto byId = indexById(deskScripts);
     std::size_t taken = 0;
     for (auto it = outbox.begin(); it != outbox.end(); ++it) {
+        if (alreadySent.contains(it.key())) {
+            continue;
+        }
         const std::optional<OutboxEntry> entry = outboxEntry(outbox, it.key());
         // An edit without its record sends nothing; counting it would let such entries fill
         // every batch and hold back the rest of the queue for good.

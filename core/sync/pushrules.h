@@ -5,6 +5,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,11 @@ struct PushBatch {
 
 /// The first `limit` entries of the outbox, in its order, as changes built from the desk list.
 /// An edit whose record is gone sends nothing, stays queued and takes no place in the batch.
+/// Ids in `alreadySent` (sent earlier in the same run) are passed over, so a run ends even when
+/// the answers settle nothing.
 [[nodiscard]] PushBatch buildPush(const nlohmann::json& outbox, const nlohmann::json& deskScripts,
-                                  std::int64_t now, std::size_t limit = kPushBatchSize);
+                                  std::int64_t now, std::size_t limit = kPushBatchSize,
+                                  const std::set<std::string>& alreadySent = {});
 
 struct PushResult {
     std::string id;

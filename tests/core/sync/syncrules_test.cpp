@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,31 @@ TEST(SyncPush, EditsWithoutRecordsNeverFillABatch)
     ASSERT_EQ(batch.changes.size(), 1U);
     EXPECT_EQ(batch.changes[0]["id"], "z");
     EXPECT_FALSE(batch.more);
+}
+
+TEST(SyncPush, APushNeverResendsWhatTheRunSentAlready)
+{
+    // Answers that settle nothing (no results, or the user typing in everything) must not make
+    // the run push the same batch for ever.
+    Json outbox = Json::object();
+    Json scripts = Json::array();
+    std::set<std::string> sent;
+    for (int i = 0; i < 250; ++i) {
+        const std::string id = "id" + std::to_string(1000 + i);
+        outbox[id] = entry(false, 0);
+        scripts.push_back(record(id, 0));
+    }
+    const PushBatch first = buildPush(outbox, scripts, 0, kPushBatchSize, sent);
+    for (const auto& [id, how] : first.sent) {
+        sent.insert(id);
+    }
+    const PushBatch second = buildPush(outbox, scripts, 0, kPushBatchSize, sent);
+    EXPECT_EQ(second.changes.size(), 50U);
+    EXPECT_FALSE(second.more);
+    for (const auto& [id, how] : second.sent) {
+        sent.insert(id);
+    }
+    EXPECT_TRUE(buildPush(outbox, scripts, 0, kPushBatchSize, sent).changes.empty());
 }
 
 TEST(SyncPush, AnswersSettleOnlyWhatTheyAnswerAndKeepWhatWasTypedMeanwhile)
