@@ -62,9 +62,12 @@ void ScriptSync::schedule(std::int64_t delayMs)
     m_schedule.schedule(m_setup.clock->now(), delayMs);
     m_pendingTimer = m_setup.clock->startTimer(delayMs, false, [this] {
         m_pendingTimer.reset();
-        if (m_schedule.takeDue(m_setup.clock->now())) {
-            runNow();
+        // Every schedule restarts this one timer, so when it fires its moment has come, even
+        // if the system's timer woke a little before it.
+        if (const auto due = m_schedule.pending()) {
+            (void)m_schedule.takeDue(*due);
         }
+        runNow();
     });
 }
 

@@ -24,6 +24,8 @@ ISessionClock::TimerId SystemSyncClock::startTimer(std::int64_t intervalMs, bool
 {
     const TimerId id = m_next++;
     auto* timer = new QTimer(this);
+    // Coarse timers may fire up to 5 % early; the debounce is stated to the millisecond.
+    timer->setTimerType(Qt::PreciseTimer);
     timer->setSingleShot(!repeating);
     timer->setInterval(static_cast<int>(intervalMs));
     connect(timer, &QTimer::timeout, this, [this, id, repeating, fire = std::move(fire)] {
