@@ -290,7 +290,7 @@ void ScriptSync::finish()
     }
 }
 
-void ScriptSync::setStatus(const SyncStatus& status)
+void ScriptSync::setStatus(const SyncStatus& status) const
 {
     m_setup.account->setSyncStatus(status);
 }

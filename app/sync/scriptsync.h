@@ -74,7 +74,7 @@ private:
     void succeed();
     void fail(const ServiceResult& result);
     void finish();
-    void setStatus(const SyncStatus& status);
+    void setStatus(const SyncStatus& status) const;
 
     Setup m_setup;
     sync::SyncSchedule m_schedule;

@@ -74,6 +74,8 @@ public:
 
     SyncWindowServices(const SyncWindowServices&) = delete;
     SyncWindowServices& operator=(const SyncWindowServices&) = delete;
+    SyncWindowServices(SyncWindowServices&&) = delete;
+    SyncWindowServices& operator=(SyncWindowServices&&) = delete;
 
     [[nodiscard]] ScriptSync& sync() { return *m_sync; }
 
