@@ -8,6 +8,7 @@
 #include "shell/shellmodule.h"
 #include "speech/speechmodule.h"
 #include "studio/studiomodule.h"
+#include "sync/syncmodule.h"
 #include "updates/updatesmodule.h"
 
 namespace tellwave {
@@ -21,6 +22,7 @@ std::vector<std::unique_ptr<IFeatureModule>> featureModules()
     modules.push_back(std::make_unique<PrompterModule>());
     modules.push_back(std::make_unique<DevicesModule>());
     modules.push_back(std::make_unique<AccountModule>());
+    modules.push_back(std::make_unique<SyncModule>());
     modules.push_back(std::make_unique<StudioModule>());
     modules.push_back(std::make_unique<MachineModule>());
     modules.push_back(std::make_unique<UpdatesModule>());

@@ -6,8 +6,8 @@ namespace tellwave {
 
 struct Script;
 
-/// The account's script sync as the library sees it. The sync client's own issue implements it;
-/// until then the library has none and nothing is queued.
+/// The account's script sync as the library sees it (`ScriptSync`, one per window, once the
+/// window has an account session).
 class IScriptSync {
 public:
     virtual ~IScriptSync() = default;

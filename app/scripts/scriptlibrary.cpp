@@ -91,6 +91,9 @@ Script ScriptLibrary::saveScript(const Script& script)
         const auto found = std::find_if(list.begin(), list.end(),
                                         [&copy](const Json& e) { return hasId(e, copy.id); });
         if (found != list.end()) {
+            // The account version is the sync's to write: an editor holding an older copy of
+            // the record must not take back the version a push wrote meanwhile.
+            copy.version = scriptFromJson(*found).version;
             *found = scriptToJson(copy, *found);
         } else {
             list.insert(list.begin(), scriptToJson(copy));

@@ -46,6 +46,8 @@ public:
     [[nodiscard]] std::vector<std::string> listDeleted() const;
     [[nodiscard]] std::optional<Script> findScript(const std::string& id) const;
 
+    /// Stores the record; a record already stored keeps its account `version`, which only the
+    /// sync changes.
     Script saveScript(const Script& script);
     Script createScript(const ScriptFields& fields = {});
     void deleteScript(const std::string& id);
@@ -67,6 +69,8 @@ public:
 
     /// The desk link, once the window has one; null to let it go.
     void setDeskLink(IDeskLink* link) { m_link = link; }
+    /// The account's sync, once the window has one; null to let it go.
+    void setSync(IScriptSync* sync) { m_sync = sync; }
 
     [[nodiscard]] std::int64_t now() const { return m_now(); }
     [[nodiscard]] LocalStore& store() const { return *m_store; }

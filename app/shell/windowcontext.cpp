@@ -103,6 +103,11 @@ void WindowContext::attachWindow(QWindow* window)
         }
         m_windowHidden = hidden;
     });
+    connect(window, &QWindow::activeChanged, this, [this, window] {
+        if (window->isActive()) {
+            emit activated();
+        }
+    });
 }
 
 void WindowContext::failNextScreen()

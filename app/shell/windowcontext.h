@@ -116,6 +116,8 @@ public:
     void start(const QString& address);
     /// Lets the window's keys reach the shell's shortcuts.
     void attachWindow(QWindow* window);
+    /// The window is hidden or minimised (never, before a window is attached).
+    [[nodiscard]] bool windowHidden() const { return m_windowHidden; }
     /// The next screen drawn fails to load, as a screen with a fault would (tests, snapshots).
     void failNextScreen();
     /// One guard at a time, dropped with its owner (the screen holding a take).
@@ -203,6 +205,8 @@ signals:
     void prompterWindowRequested(const QString& address);
     /// The window came back from hidden or minimised.
     void shownAgain();
+    /// The window gained the focus.
+    void activated();
     void storeNoticeChanged();
 
 protected:

@@ -90,6 +90,28 @@ TEST_F(ScriptLibraryTest, SavingKeepsFieldsAndEntriesItDoesNotKnow)
     EXPECT_EQ(stored[1]["title"], "T2");
 }
 
+TEST_F(ScriptLibraryTest, SavingAnOlderCopyKeepsTheVersionTheSyncWrote)
+{
+    // The editor read the record before a push gave it version 7 (or read it with version 2):
+    // its save keeps what the sync stored, so the next push is based on the account's version.
+    struct Case {
+        const char* name;
+        std::optional<std::int64_t> editorCopy;
+    };
+    for (const Case& c : {Case{"copy without a version", std::nullopt}, Case{"older copy", 2},
+                          Case{"copy claiming a newer one", 9}}) {
+        SCOPED_TRACE(c.name);
+        store->writeStored("tellwave.desk.scripts",
+                           Json::parse(R"([{"id":"a","title":"T","version":7}])"), Json::array());
+        Script editorCopy = *library->findScript("a");
+        editorCopy.version = c.editorCopy;
+        editorCopy.body = "typed";
+        EXPECT_EQ(library->saveScript(editorCopy).version, 7);
+        EXPECT_EQ(library->findScript("a")->version, 7);
+        EXPECT_EQ(library->findScript("a")->body, "typed");
+    }
+}
+
 TEST_F(ScriptLibraryTest, DeletingRecordsTheIdEvenWhenUnknown)
 {
     library->createScript();
