@@ -19,9 +19,16 @@ Column {
 
         ctx: panel.ctx
         // The part gets its window after it is made, so the address is read when it does.
-        onPairAskedChanged: if (pairAsked) Qt.callLater(pairingWindow.open)
+        onPairAskedChanged: if (pairAsked) openLater.start()
     }
 
+
+    Timer {
+        id: openLater
+
+        interval: 0
+        onTriggered: pairingWindow.open()
+    }
 
     TwButton {
         visible: !chip.exists

@@ -7,6 +7,7 @@
 #include "account/accountsession.h"
 #include "account/feedbackformmodel.h"
 #include "account/signinformmodel.h"
+#include "support/apiclient.h"
 #include "support/testserver.h"
 #include "system/fonts.h"
 
@@ -164,9 +165,12 @@ private slots:
     {
         QQuickWindow* window = open(QStringLiteral("/app?demo=1"));
         WindowContext* ctx = m_rig.context(window);
-        windowAccount(*ctx).storeSignIn(
-            StoredSignIn{"tok", {"u1", "jo.bloggs.with.a.long.address@example.com", "Jo"}});
-        QTRY_VERIFY(texts(window).contains(QStringLiteral("Not synced yet")));
+        // A real sign-in: the sync that follows it would sign a made-up token out.
+        const std::string email = "jo.bloggs.with.a.long.address@example.com";
+        const std::string token = server::test::ApiClient(m_server->port()).signUp(email);
+        windowAccount(*ctx).storeSignIn(StoredSignIn{token, {"u1", email, "Jo"}});
+        // The sync runs right after the sign-in and brings the account's scripts.
+        QTRY_VERIFY(texts(window).contains(QStringLiteral("Synced · just now")));
         QVERIFY(texts(window).contains(QStringLiteral("Sign out")));
         QVERIFY(!texts(window).contains(QStringLiteral("Sign in to sync")));
         snapshot(window, QStringLiteral("desk-account-signed-in.png"));
@@ -236,7 +240,7 @@ private slots:
         // The home's status line says so too.
         m_rig.context(window)->navigate(QStringLiteral("/prompter"));
         QTRY_VERIFY(
-            texts(window).contains(QStringLiteral("Not synced yet · prompter@example.com")));
+            texts(window).contains(QStringLiteral("Synced · just now · prompter@example.com")));
         QVERIFY(!texts(window).contains(QStringLiteral("Not signed in ·")));
     }
 
