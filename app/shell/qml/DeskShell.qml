@@ -103,6 +103,13 @@ Rectangle {
         }
     }
 
+    UpdateBanner {
+        ctx: shell.ctx
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 16
+    }
+
     DevPanel {
         ctx: shell.ctx
         anchors.right: parent.right

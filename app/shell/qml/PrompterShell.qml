@@ -14,6 +14,13 @@ Rectangle {
         anchors.fill: parent
     }
 
+    UpdateBanner {
+        ctx: shell.ctx
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 16
+    }
+
     DevPanel {
         ctx: shell.ctx
         anchors.right: parent.right
