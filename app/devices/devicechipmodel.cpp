@@ -83,14 +83,7 @@ QString DeviceChipModel::label() const
     const CurrentDevice device = current(m_links);
     std::string text = device.name();
     if (device.exists() && device.state == "offline") {
-        std::int64_t lastSeen = device.peer ? device.peer->lastSeen : 0;
-        if (!device.peer) {
-            const auto it = device.record.find("lastSeen");
-            if (it != device.record.end() && it->is_number() && std::isfinite(it->get<double>())) {
-                lastSeen = static_cast<std::int64_t>(it->get<double>());
-            }
-        }
-        text += " · " + lastSeenText(lastSeen, m_links->clockNow());
+        text += " · " + lastSeenText(device.lastSeen(), m_links->clockNow());
     }
     return QString::fromStdString(text);
 }

@@ -12,6 +12,7 @@
 #include "scripts/scriptsmodule.h"
 #include "shell/windowcontext.h"
 #include "store/localstore.h"
+#include "util/storedjson.h"
 
 #include <QDateTime>
 #include <QGuiApplication>
@@ -23,12 +24,6 @@
 namespace tellwave {
 
 namespace {
-
-std::string textOf(const nlohmann::json& message, const char* key)
-{
-    const auto it = message.find(key);
-    return it != message.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 DeviceLinks::Setup windowSetup(WindowContext& window)
 {
@@ -208,8 +203,8 @@ WindowLink& DeviceLinks::prompterLink()
 
 void DeviceLinks::onDeskMessage(const nlohmann::json& message)
 {
-    const std::string type = textOf(message, "type");
-    const std::string from = textOf(message, "from");
+    const std::string type = textField(message, "type");
+    const std::string from = textField(message, "from");
     if (type == "unpair") {
         const nlohmann::json devices = m_setup.store->readStored(scriptskeys::kDeskDevices);
         if (auto removed = removeDevice(devices, from)) {
@@ -248,10 +243,10 @@ void DeviceLinks::onPrompterMessage(const nlohmann::json& message)
 {
     const auto pairing = readPairing(m_setup.store->readStored(linkkeys::kTabPairing));
     // Only the paired desk steers this device, renames it or ends the pairing.
-    if (!pairing || textOf(message, "from") != pairing->deskId) {
+    if (!pairing || textField(message, "from") != pairing->deskId) {
         return;
     }
-    const std::string type = textOf(message, "type");
+    const std::string type = textField(message, "type");
     if (type == "sync" || type == "upsert" || type == "remove") {
         const nlohmann::json scripts = m_setup.store->readStored(scriptskeys::kPrompterScripts);
         if (type == "sync") {
@@ -266,7 +261,7 @@ void DeviceLinks::onPrompterMessage(const nlohmann::json& message)
                                        mergeDeskScript(scripts, *script));
         } else {
             m_setup.store->writeStored(scriptskeys::kPrompterScripts,
-                                       removeDeviceScript(scripts, textOf(message, "id")));
+                                       removeDeviceScript(scripts, textField(message, "id")));
         }
         PairingRecord touched = *pairing;
         touched.lastSync = now();
@@ -274,7 +269,7 @@ void DeviceLinks::onPrompterMessage(const nlohmann::json& message)
     } else if (type == "unpair") {
         m_setup.store->writeStored(linkkeys::kTabPairing, nlohmann::json(nullptr));
     } else if (type == "rename") {
-        const std::string name = textOf(message, "name");
+        const std::string name = textField(message, "name");
         if (!name.empty()) {
             const DeviceIdentity renamed = m_identities.renameDevice(name, m_setup.screen());
             m_prompter->bus().setSelfName(renamed.name);

@@ -3,12 +3,14 @@
 #include "account/accountsession.h"
 #include "devices/devicelinks.h"
 #include "devices/qrcodeimage.h"
+#include "link/liverules.h"
 #include "link/pairingrules.h"
 #include "link/trustlists.h"
 #include "link/windowlink.h"
 #include "scripts/scriptskeys.h"
 #include "shell/windowcontext.h"
 #include "store/localstore.h"
+#include "util/storedjson.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -21,15 +23,6 @@ namespace tellwave {
 namespace {
 
 constexpr int kTickMs = 1000;
-
-std::string textOf(const nlohmann::json& record, const char* key)
-{
-    if (!record.is_object()) {
-        return {};
-    }
-    const auto it = record.find(key);
-    return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 QString q(const std::string& text)
 {
@@ -167,39 +160,31 @@ QVariantList PairingWindowModel::devices() const
     if (!records.is_array()) {
         return rows;
     }
-    const LinkBus& bus = m_setup.links->deskLink().bus();
+    const LinkSnapshot& snapshot = *m_setup.links->deskLink().snapshot();
     for (const nlohmann::json& record : records) {
-        const std::string id = textOf(record, "id");
+        const std::string id = textField(record, "id");
         if (id.empty()) {
             continue;
         }
-        const PeerRecord* peer = bus.peer(id);
+        const CurrentDevice device = deviceById(records, snapshot, id);
         QString status;
         QString dot;
-        if (peer && peer->state == PeerState::connected) {
+        if (device.state == "connected") {
             status = QStringLiteral("Online");
             dot = QStringLiteral("online");
-        } else if (peer && peer->state == PeerState::reconnecting) {
+        } else if (device.state == "reconnecting") {
             status = QStringLiteral("Reconnecting");
             dot = QStringLiteral("reconnecting");
         } else {
-            std::int64_t lastSeen = peer ? peer->lastSeen : 0;
-            if (!peer) {
-                const auto it = record.find("lastSeen");
-                if (it != record.end() && it->is_number()) {
-                    const double value = it->get<double>();
-                    lastSeen = std::isfinite(value) ? static_cast<std::int64_t>(value) : 0;
-                }
-            }
-            status = QStringLiteral("Last seen ") + q(lastSeenText(lastSeen, now()));
+            status = QStringLiteral("Last seen ") + q(lastSeenText(device.lastSeen(), now()));
             dot = QStringLiteral("offline");
         }
         QVariantMap row;
         row.insert(QStringLiteral("id"), q(id));
-        row.insert(QStringLiteral("name"), q(textOf(record, "name")));
-        row.insert(QStringLiteral("kind"), q(textOf(record, "kind")));
+        row.insert(QStringLiteral("name"), q(textField(record, "name")));
+        row.insert(QStringLiteral("kind"), q(textField(record, "kind")));
         row.insert(QStringLiteral("detail"),
-                   q(textOf(record, "model") + " · v" + textOf(record, "appVersion")));
+                   q(textField(record, "model") + " · v" + textField(record, "appVersion")));
         row.insert(QStringLiteral("status"), status);
         row.insert(QStringLiteral("dot"), dot);
         rows << row;
@@ -226,7 +211,7 @@ void PairingWindowModel::rename(const QString& id, const QString& name)
         return;
     }
     for (nlohmann::json& record : records) {
-        if (textOf(record, "id") == id.toStdString()) {
+        if (textField(record, "id") == id.toStdString()) {
             record["name"] = trimmed;
         }
     }
@@ -268,7 +253,7 @@ void PairingWindowModel::makeCode()
         if (request != m_request) {
             return;
         }
-        const std::string code = textOf(result.body, "code");
+        const std::string code = textField(result.body, "code");
         const auto lifetime = result.body.find("expiresInSec");
         if (result.ok() && isPairingCode(code) && lifetime != result.body.end() &&
             lifetime->is_number() && lifetime->get<double>() > 0) {
@@ -307,20 +292,20 @@ void PairingWindowModel::tick()
 void PairingWindowModel::onMessage(const nlohmann::json& message)
 {
     WindowLink& link = m_setup.links->deskLink();
-    const std::string type = textOf(message, "type");
-    const std::string from = textOf(message, "from");
+    const std::string type = textField(message, "type");
+    const std::string from = textField(message, "from");
     if (type == "pair-request" && !m_code.isEmpty() &&
-        textOf(message, "code") == m_code.toStdString()) {
+        textField(message, "code") == m_code.toStdString()) {
         const auto device = message.find("device");
-        m_bannerName = q(device != message.end() ? textOf(*device, "name") : std::string());
+        m_bannerName = q(device != message.end() ? textField(*device, "name") : std::string());
         m_bannerDone = false;
         link.sendRaw({{"type", "pair-offer"},
                       {"to", from},
                       {"desk", {{"id", link.bus().selfId()}, {"name", link.bus().selfName()}}}});
         emit changed();
-    } else if (type == "pair-confirm" && textOf(message, "to") == link.bus().selfId()) {
+    } else if (type == "pair-confirm" && textField(message, "to") == link.bus().selfId()) {
         const auto device = message.find("device");
-        if (device == message.end() || !device->is_object() || textOf(*device, "id") != from) {
+        if (device == message.end() || !device->is_object() || textField(*device, "id") != from) {
             return; // a device pairs itself, never another
         }
         LocalStore& store = m_setup.links->store();
@@ -330,7 +315,7 @@ void PairingWindowModel::onMessage(const nlohmann::json& message)
             store.writeStored(scriptskeys::kDeskDevices, *added);
         }
         link.sendRaw({{"type", "pair-done"}, {"to", from}});
-        m_bannerName = q(textOf(*device, "name"));
+        m_bannerName = q(textField(*device, "name"));
         m_bannerDone = true;
         makeCode();
         emit changed();
@@ -342,12 +327,12 @@ void PairingWindowModel::noticeNewDevices()
     const nlohmann::json records = m_setup.links->store().readStored(scriptskeys::kDeskDevices);
     const std::vector<std::string> ids = pairedDeviceIds(records);
     for (const nlohmann::json& record : records) {
-        const std::string id = textOf(record, "id");
+        const std::string id = textField(record, "id");
         if (id.empty() || m_known.contains(id) || !m_service) {
             continue;
         }
         // Adopted through the relay after claiming the service's code.
-        m_bannerName = q(textOf(record, "name"));
+        m_bannerName = q(textField(record, "name"));
         m_bannerDone = true;
         makeCode();
         break;

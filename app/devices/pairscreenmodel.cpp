@@ -9,6 +9,7 @@
 #include "link/windowlink.h"
 #include "shell/windowcontext.h"
 #include "store/localstore.h"
+#include "util/storedjson.h"
 
 #include <QTimer>
 
@@ -20,15 +21,6 @@ namespace {
 constexpr int kNotFoundMs = 3000;
 // How long "Paired" shows before the prompter home.
 constexpr int kDoneMs = 1200;
-
-std::string textOf(const nlohmann::json& record, const char* key)
-{
-    if (!record.is_object()) {
-        return {};
-    }
-    const auto it = record.find(key);
-    return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 } // namespace
 
@@ -157,7 +149,7 @@ void PairScreenModel::tryCode(const QString& code)
             return;
         }
         const auto desk = result.body.find("desk");
-        const std::string deskId = desk != result.body.end() ? textOf(*desk, "id") : "";
+        const std::string deskId = desk != result.body.end() ? textField(*desk, "id") : "";
         const auto signIn =
             result.ok() ? signInFromAnswer(result.body, result.authToken) : std::nullopt;
         if (deskId.empty() || !signIn) {
@@ -167,7 +159,7 @@ void PairScreenModel::tryCode(const QString& code)
         // The claim signed this device in to the desk's account; they meet over the relay.
         m_setup.account->storeSignIn(*signIn);
         m_deskId = QString::fromStdString(deskId);
-        m_deskName = QString::fromStdString(textOf(*desk, "name"));
+        m_deskName = QString::fromStdString(textField(*desk, "name"));
         m_setup.links->store().writeStored(linkkeys::kTabPairing,
                                            pairingToJson({deskId, m_deskName.toStdString(), 0}));
         setState(State::Done);
@@ -186,22 +178,22 @@ void PairScreenModel::requestOverLink(const QString& code)
 
 void PairScreenModel::onMessage(const nlohmann::json& message)
 {
-    const std::string type = textOf(message, "type");
-    const std::string to = textOf(message, "to");
+    const std::string type = textField(message, "type");
+    const std::string to = textField(message, "to");
     if (to != m_setup.links->prompterLink().bus().selfId()) {
         return; // offers and answers are addressed; a broadcast one is not for this device
     }
     if (type == "pair-offer" && (m_state == State::Looking || m_state == State::NotFound)) {
         const auto desk = message.find("desk");
-        const std::string id = desk != message.end() ? textOf(*desk, "id") : "";
-        if (id.empty() || id != textOf(message, "from")) {
+        const std::string id = desk != message.end() ? textField(*desk, "id") : "";
+        if (id.empty() || id != textField(message, "from")) {
             return;
         }
         m_deskId = QString::fromStdString(id);
-        m_deskName = QString::fromStdString(textOf(*desk, "name"));
+        m_deskName = QString::fromStdString(textField(*desk, "name"));
         m_notFound.stop();
         setState(State::Confirm);
-    } else if (type == "pair-done" && textOf(message, "from") == m_deskId.toStdString()) {
+    } else if (type == "pair-done" && textField(message, "from") == m_deskId.toStdString()) {
         if (m_state == State::Confirm) {
             setState(State::Done);
         }

@@ -1,5 +1,7 @@
 #include "link/linkidentity.h"
 
+#include "util/storedjson.h"
+
 #include <algorithm>
 
 namespace tellwave {
@@ -9,12 +11,6 @@ namespace {
 bool holds(std::string_view text, std::string_view part)
 {
     return text.find(part) != std::string_view::npos;
-}
-
-std::string textField(const nlohmann::json& record, const char* key)
-{
-    const auto it = record.find(key);
-    return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 std::string deskNameFor(std::string_view agent, bool isIPad)

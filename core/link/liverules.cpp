@@ -1,6 +1,7 @@
 #include "link/liverules.h"
 
 #include "text/scripttext.h"
+#include "util/storedjson.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,30 +10,11 @@ namespace tellwave {
 
 namespace {
 
-std::string textOf(const nlohmann::json& record, const char* key)
-{
-    if (!record.is_object()) {
-        return {};
-    }
-    const auto it = record.find(key);
-    return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-std::int64_t numberOf(const nlohmann::json& record, const char* key)
-{
-    const auto it = record.find(key);
-    if (it == record.end() || !it->is_number()) {
-        return 0;
-    }
-    const double value = it->get<double>();
-    return std::isfinite(value) && std::fabs(value) < 4.6e18 ? static_cast<std::int64_t>(value) : 0;
-}
-
 CurrentDevice describe(const nlohmann::json& record, const LinkSnapshot& snapshot)
 {
     CurrentDevice device;
     device.record = record;
-    const auto peer = snapshot.peers.find(textOf(record, "id"));
+    const auto peer = snapshot.peers.find(textField(record, "id"));
     if (peer == snapshot.peers.end()) {
         device.state = "offline";
     } else {
@@ -46,12 +28,17 @@ CurrentDevice describe(const nlohmann::json& record, const LinkSnapshot& snapsho
 
 std::string CurrentDevice::id() const
 {
-    return textOf(record, "id");
+    return textField(record, "id");
 }
 
 std::string CurrentDevice::name() const
 {
-    return textOf(record, "name");
+    return textField(record, "name");
+}
+
+std::int64_t CurrentDevice::lastSeen() const
+{
+    return peer ? peer->lastSeen : wholeNumberField(record, "lastSeen").value_or(0);
 }
 
 CurrentDevice currentDevice(const nlohmann::json& deviceRecords, const LinkSnapshot& snapshot)
@@ -62,12 +49,11 @@ CurrentDevice currentDevice(const nlohmann::json& deviceRecords, const LinkSnaps
     }
     std::int64_t bestSeen = 0;
     for (const nlohmann::json& record : deviceRecords) {
-        if (textOf(record, "id").empty()) {
+        if (textField(record, "id").empty()) {
             continue;
         }
         CurrentDevice candidate = describe(record, snapshot);
-        const std::int64_t seen =
-            candidate.peer ? candidate.peer->lastSeen : numberOf(record, "lastSeen");
+        const std::int64_t seen = candidate.lastSeen();
         const bool better = !best.exists() || (candidate.connected() && !best.connected()) ||
                             (candidate.connected() == best.connected() && seen > bestSeen);
         if (better) {
@@ -83,7 +69,7 @@ CurrentDevice deviceById(const nlohmann::json& deviceRecords, const LinkSnapshot
 {
     if (deviceRecords.is_array() && !id.empty()) {
         for (const nlohmann::json& record : deviceRecords) {
-            if (textOf(record, "id") == id) {
+            if (textField(record, "id") == id) {
                 return describe(record, snapshot);
             }
         }
@@ -110,10 +96,10 @@ std::string goLiveTitle(const CurrentDevice& device)
 
 nlohmann::json fillStateBody(const nlohmann::json& previous, nlohmann::json next)
 {
-    if (next.is_object() && previous.is_object() && textOf(next, "body").empty() &&
-        !textOf(next, "scriptId").empty() &&
-        textOf(next, "scriptId") == textOf(previous, "scriptId")) {
-        next["body"] = textOf(previous, "body");
+    if (next.is_object() && previous.is_object() && textField(next, "body").empty() &&
+        !textField(next, "scriptId").empty() &&
+        textField(next, "scriptId") == textField(previous, "scriptId")) {
+        next["body"] = textField(previous, "body");
     }
     return next;
 }
@@ -123,7 +109,7 @@ nlohmann::json LiveStateReporter::prepare(nlohmann::json state, std::int64_t now
     if (!state.is_object()) {
         return state;
     }
-    std::string body = textOf(state, "body");
+    std::string body = textField(state, "body");
     if (!m_lastBody || *m_lastBody != body || now - m_lastFullAt > kFullBodyEvery) {
         m_lastBody = std::move(body);
         m_lastFullAt = now;

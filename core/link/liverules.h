@@ -30,6 +30,8 @@ struct CurrentDevice {
     [[nodiscard]] bool connected() const { return state == "connected"; }
     [[nodiscard]] std::string id() const;
     [[nodiscard]] std::string name() const;
+    /// When it was last heard: its peer's time once heard, else the record's.
+    [[nodiscard]] std::int64_t lastSeen() const;
 };
 
 /// The connected device wins; among equals the one heard most recently (the peer's

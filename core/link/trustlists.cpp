@@ -1,5 +1,7 @@
 #include "link/trustlists.h"
 
+#include "util/storedjson.h"
+
 #include <cmath>
 
 namespace tellwave {
@@ -21,20 +23,6 @@ const nlohmann::json& asList(const nlohmann::json& records)
 {
     static const nlohmann::json empty = nlohmann::json::array();
     return records.is_array() ? records : empty;
-}
-
-std::optional<std::int64_t> timeField(const nlohmann::json& record, const char* key)
-{
-    const auto it = record.find(key);
-    if (it == record.end() || !it->is_number()) {
-        return std::nullopt;
-    }
-    const double value = it->get<double>();
-    // Beyond ±2^62 ms the stored value is garbage, not a time.
-    if (!std::isfinite(value) || std::fabs(value) > 4.6e18) {
-        return std::nullopt;
-    }
-    return static_cast<std::int64_t>(value);
 }
 
 } // namespace
@@ -96,7 +84,7 @@ std::optional<nlohmann::json> touchDevice(const nlohmann::json& records, std::st
         if (idOf(records[i]) != id) {
             continue;
         }
-        const std::optional<std::int64_t> lastSeen = timeField(records[i], "lastSeen");
+        const std::optional<std::int64_t> lastSeen = wholeNumberField(records[i], "lastSeen");
         if (lastSeen && now - *lastSeen <= kDeviceTouchInterval) {
             return std::nullopt;
         }
@@ -136,7 +124,7 @@ std::optional<PairingRecord> readPairing(const nlohmann::json& stored)
     if (const auto it = stored.find("deskName"); it != stored.end() && it->is_string()) {
         pairing.deskName = it->get<std::string>();
     }
-    pairing.lastSync = timeField(stored, "lastSync").value_or(0);
+    pairing.lastSync = wholeNumberField(stored, "lastSync").value_or(0);
     return pairing;
 }
 

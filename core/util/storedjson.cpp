@@ -1,5 +1,7 @@
 #include "util/storedjson.h"
 
+#include <cmath>
+
 namespace tellwave {
 
 namespace {
@@ -42,6 +44,31 @@ std::optional<nlohmann::json> parseStoredJson(std::string_view text)
         return std::nullopt;
     }
     return value;
+}
+
+std::string textField(const nlohmann::json& record, std::string_view key)
+{
+    if (!record.is_object()) {
+        return {};
+    }
+    const auto it = record.find(key);
+    return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::optional<std::int64_t> wholeNumberField(const nlohmann::json& record, std::string_view key)
+{
+    if (!record.is_object()) {
+        return std::nullopt;
+    }
+    const auto it = record.find(key);
+    if (it == record.end() || !it->is_number()) {
+        return std::nullopt;
+    }
+    const double value = it->get<double>();
+    if (!std::isfinite(value) || std::fabs(value) > 4.6e18) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(value);
 }
 
 } // namespace tellwave

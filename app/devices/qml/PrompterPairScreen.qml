@@ -81,7 +81,7 @@ Rectangle {
                 width: parent.width
                 wrapMode: Text.WordWrap
                 textFormat: Text.StyledText
-                text: "On your computer, open the Tellwave web app and choose <b>Pair a device</b>. Scan the QR code, or type the six digits here."
+                text: "On your computer, open Tellwave and choose <b>Pair a device</b>. Scan the QR code, or type the six digits here."
                 font.family: "Atkinson Hyperlegible"
                 font.pixelSize: 17
                 color: "#d8d6d0"
