@@ -3,8 +3,8 @@
 // software renderer, and the resident memory a 10,000-word script adds once its screen is open.
 #include "../tests/support/uimodules.h"
 #include "prompter/prompterplaymodel.h"
-#include "prompter/prompterview.h"
 #include "prompter/virtualclock.h"
+#include "shell/prompterview.h"
 #include "store/ikeyvaluefile.h"
 #include "store/localstore.h"
 #include "system/fonts.h"

@@ -7,6 +7,7 @@
 #include "scripts/scriptskeys.h"
 #include "shell/windowcontext.h"
 #include "store/localstore.h"
+#include "util/percent.h"
 
 #include <cmath>
 
@@ -116,6 +117,44 @@ bool DeviceChipModel::goLiveBlocked() const
 bool DeviceChipModel::pairAsked() const
 {
     return m_ctx && m_ctx->query().value(QStringLiteral("pair")).toString() == QLatin1String("1");
+}
+
+bool DeviceChipModel::syncNotice() const
+{
+    const CurrentDevice device = current(m_links);
+    return backInSyncSeconds(device.peer ? &*device.peer : nullptr).has_value();
+}
+
+QString DeviceChipModel::syncNoticeBold() const
+{
+    return QString::fromStdString("Back in sync with " + current(m_links).name() + ".");
+}
+
+QString DeviceChipModel::syncNoticeText() const
+{
+    const CurrentDevice device = current(m_links);
+    const auto seconds = backInSyncSeconds(device.peer ? &*device.peer : nullptr);
+    return seconds ? QStringLiteral("Offline %1s · nothing missed").arg(*seconds) : QString();
+}
+
+bool DeviceChipModel::goLive(const QString& scriptId)
+{
+    const CurrentDevice device = current(m_links);
+    if (!device.exists()) {
+        return false;
+    }
+    if (!device.connected() || scriptId.isEmpty()) {
+        return true;
+    }
+    m_links->deskLink().send(
+        {{"type", "cmd"},
+         {"to", device.id()},
+         {"cmd", {{"action", "golive"}, {"scriptId", scriptId.toStdString()}}}});
+    if (m_ctx) {
+        m_ctx->navigate(
+            QString::fromStdString("/app/live?device=" + percentEncoded(device.id(), true)));
+    }
+    return true;
 }
 
 QString DeviceChipModel::goLiveTitle() const

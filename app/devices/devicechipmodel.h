@@ -24,6 +24,11 @@ class DeviceChipModel : public QObject {
     Q_PROPERTY(QString tooltip READ tooltip NOTIFY changed)
     Q_PROPERTY(bool goLiveBlocked READ goLiveBlocked NOTIFY changed)
     Q_PROPERTY(QString goLiveTitle READ goLiveTitle NOTIFY changed)
+    /// The back-in-sync toast: shown while the current device is back from an outage of 3.5 s or
+    /// more, for as long as its link keeps the moment.
+    Q_PROPERTY(bool syncNotice READ syncNotice NOTIFY changed)
+    Q_PROPERTY(QString syncNoticeBold READ syncNoticeBold NOTIFY changed)
+    Q_PROPERTY(QString syncNoticeText READ syncNoticeText NOTIFY changed)
     /// The window's address asks for the pairing window (`?pair=1`).
     Q_PROPERTY(bool pairAsked READ pairAsked NOTIFY ctxChanged)
 
@@ -43,6 +48,14 @@ public:
     [[nodiscard]] bool goLiveBlocked() const;
     [[nodiscard]] QString goLiveTitle() const;
     [[nodiscard]] bool pairAsked() const;
+    [[nodiscard]] bool syncNotice() const;
+    [[nodiscard]] QString syncNoticeBold() const;
+    [[nodiscard]] QString syncNoticeText() const;
+
+    /// Goes live with a script on the current device and opens the live view. False when there
+    /// is no device, and the caller opens the pairing window instead; a device that is away is
+    /// sent nothing.
+    Q_INVOKABLE bool goLive(const QString& scriptId);
 
 signals:
     void ctxChanged();

@@ -62,6 +62,7 @@ public:
 
     [[nodiscard]] LocalStore& store() const { return *m_setup.store; }
     [[nodiscard]] std::int64_t clockNow() const { return m_setup.clock(); }
+    [[nodiscard]] const PlatformInfo& platform() const { return m_setup.platform; }
     [[nodiscard]] DeviceIdentity deviceIdentity() { return m_identities.device(m_setup.screen()); }
     [[nodiscard]] WindowLink& deskLink();
     [[nodiscard]] WindowLink& prompterLink();

@@ -27,12 +27,13 @@ void DevicesModule::registerScreens(ScreenCatalog& screens)
     screens.add(Screen::PrompterPair, ScreenCatalog::moduleFile(kUri, "PrompterPairScreen.qml"));
     screens.addPanel(PanelPlace::DeskDevices,
                      ScreenCatalog::moduleFile(kUri, "DeskDevicesPanel.qml"));
-    // Shown on the shell's placeholder until this feature draws its own screens.
-    screens.addComingSoon(Screen::LiveControl,
-                          {QStringLiteral("Live control"),
-                           QStringLiteral("Start and steer the prompter on a paired tablet from "
-                                          "your desk. Until then, read from a prompter window "
-                                          "on this computer.")});
+    screens.add(Screen::LiveControl, ScreenCatalog::moduleFile(kUri, "LiveViewScreen.qml"));
+    screens.addPanel(PanelPlace::EditorDevices,
+                     ScreenCatalog::moduleFile(kUri, "EditorDevicesPanel.qml"));
+    screens.addPanel(PanelPlace::PrompterDeskStatus,
+                     ScreenCatalog::moduleFile(kUri, "PrompterDeskStatus.qml"));
+    screens.addPanel(PanelPlace::PrompterLinkNotes,
+                     ScreenCatalog::moduleFile(kUri, "PrompterLinkNotes.qml"));
 }
 
 void DevicesModule::setupWindow(WindowContext& window)

@@ -1,6 +1,7 @@
 #include "prompter/deskcommands.h"
 
 #include "prompter/promptsession.h"
+#include "util/percent.h"
 
 #include <cmath>
 #include <cstdint>
@@ -43,7 +44,9 @@ void DeskCommands::command(const Json& command)
         }
         if (id->get<std::string>() != m_session.scriptId()) {
             if (m_navigate) {
-                m_navigate("/prompter/play/" + id->get<std::string>() + "?golive=1");
+                // An id may hold any text, so it is encoded as a path segment.
+                m_navigate("/prompter/play/" + percentEncoded(id->get<std::string>(), false) +
+                           "?golive=1");
             }
         } else if (m_session.phase() == Phase::paused) {
             m_session.resume();

@@ -18,6 +18,12 @@ enum class PanelPlace {
     PrompterFeedback,
     PrompterAccountStatus,
     DeskDevices,
+    /// The editor's top bar: the device chip and "Go live on tablet".
+    EditorDevices,
+    /// The prompter's top bar: the paired desk and its status.
+    PrompterDeskStatus,
+    /// The prompter's notes while the desk is away or just came back.
+    PrompterLinkNotes,
 };
 
 /// Which QML file draws each screen, as the feature modules name them. A screen no module

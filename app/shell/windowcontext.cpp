@@ -342,6 +342,12 @@ QUrl WindowContext::panelSource(Panel place) const
         return m_screens->panelOf(PanelPlace::PrompterAccountStatus);
     case Panel::DeskDevices:
         return m_screens->panelOf(PanelPlace::DeskDevices);
+    case Panel::EditorDevices:
+        return m_screens->panelOf(PanelPlace::EditorDevices);
+    case Panel::PrompterDeskStatus:
+        return m_screens->panelOf(PanelPlace::PrompterDeskStatus);
+    case Panel::PrompterLinkNotes:
+        return m_screens->panelOf(PanelPlace::PrompterLinkNotes);
     }
     return {};
 }

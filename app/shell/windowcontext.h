@@ -75,7 +75,10 @@ public:
         PrompterAccount,
         PrompterFeedback,
         PrompterAccountStatus,
-        DeskDevices
+        DeskDevices,
+        EditorDevices,
+        PrompterDeskStatus,
+        PrompterLinkNotes
     };
     Q_ENUM(Panel)
 
@@ -109,7 +112,7 @@ public:
     /// Hands an outside address to the system's handler (the user's browser).
     void openExternal(const QUrl& url) const;
     /// Raises one of the window's events (`tellwave:auth`) for the screens that listen.
-    void sendWindowEvent(const QString& name, const QVariantMap& detail = {});
+    Q_INVOKABLE void sendWindowEvent(const QString& name, const QVariantMap& detail = {});
     [[nodiscard]] const PlatformInfo& platform() const { return m_platform; }
 
     /// Opens the first address; the shell around it starts as it is first shown.

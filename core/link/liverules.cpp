@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tellwave {
 
@@ -173,6 +174,62 @@ ParagraphProgress paragraphProgress(std::string_view body, std::int64_t cursor,
     return progress;
 }
 
+std::vector<ParagraphRow> paragraphRows(std::string_view body, std::int64_t cursor,
+                                        int currentParagraph)
+{
+    const TokenizedScript script = tokenizeScript(body);
+    const ParagraphProgress progress = paragraphProgress(body, cursor, 0);
+    std::vector<ParagraphRow> rows;
+    rows.reserve(script.paragraphs.size());
+    for (std::size_t p = 0; p < script.paragraphs.size(); ++p) {
+        std::string text;
+        for (const ScriptToken& token : script.paragraph(p)) {
+            text += (text.empty() ? "" : " ") + token.text;
+        }
+        ParagraphRow row;
+        row.number = static_cast<int>(p) + 1;
+        row.excerpt = excerpt(text, 7);
+        row.share = progress.shares[p];
+        row.current = static_cast<int>(p) == currentParagraph;
+        row.finished = !row.current && row.share >= 1.0;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::optional<std::string> LiveViewMemory::update(const nlohmann::json& entry, std::int64_t now)
+{
+    if (!entry.is_object() || entry == m_state) {
+        return std::nullopt;
+    }
+    m_state = entry;
+    m_since = now;
+    const std::string phase = textField(entry, "phase");
+    if (phase != "ended") {
+        m_shownRunning = true;
+        return std::nullopt;
+    }
+    if (!std::exchange(m_shownRunning, false)) {
+        return std::nullopt;
+    }
+    return textField(entry, "scriptId");
+}
+
+std::int64_t LiveViewMemory::elapsedMs(bool connected, std::int64_t now) const
+{
+    const std::int64_t reported = wholeNumberField(m_state, "elapsedMs").value_or(0);
+    if (!connected && textField(m_state, "phase") == "live") {
+        return reported + std::max<std::int64_t>(0, now - m_since);
+    }
+    return reported;
+}
+
+std::int64_t LiveViewMemory::droppedMs(const PeerRecord* peer, std::int64_t now) const
+{
+    const std::int64_t from = peer && peer->downSince ? *peer->downSince : m_since;
+    return std::max<std::int64_t>(0, now - from);
+}
+
 ParagraphSteps paragraphSteps(int paragraph, int paragraphs)
 {
     ParagraphSteps steps;
@@ -215,6 +272,11 @@ std::string deviceWord(std::string_view userAgent, bool isIPad)
     }
     if (userAgent.find("Mobile") != std::string_view::npos) {
         return "phone";
+    }
+    // The program's own prompter window runs on a computer, which "tablet" would misname.
+    if (userAgent.find("Tellwave/") != std::string_view::npos &&
+        userAgent.find("Android") == std::string_view::npos) {
+        return "computer";
     }
     return "tablet";
 }

@@ -79,6 +79,39 @@ struct ParagraphProgress {
 [[nodiscard]] ParagraphProgress paragraphProgress(std::string_view body, std::int64_t cursor,
                                                   std::int64_t totalTokens);
 
+/// One button of the live view's paragraph list.
+struct ParagraphRow {
+    int number = 0;      ///< from 1
+    std::string excerpt; ///< its first seven words
+    double share = 0;    ///< of its tokens before the cursor
+    bool current = false;
+    bool finished = false; ///< read through, and not the current one
+    bool operator==(const ParagraphRow&) const = default;
+};
+[[nodiscard]] std::vector<ParagraphRow> paragraphRows(std::string_view body, std::int64_t cursor,
+                                                      int currentParagraph);
+
+/// What the live view keeps of a device's reports: the latest non-null state and when it came,
+/// so that it still shows (and its clock still runs) after the prompter closed or dropped.
+class LiveViewMemory {
+public:
+    /// Takes the table's entry for the device (null when there is none). Returns the script whose
+    /// editor the desk goes back to when this entry ends a take the view has shown running.
+    std::optional<std::string> update(const nlohmann::json& entry, std::int64_t now);
+    [[nodiscard]] const nlohmann::json& state() const { return m_state; }
+    [[nodiscard]] bool has() const { return m_state.is_object(); }
+    [[nodiscard]] std::int64_t since() const { return m_since; }
+    /// The take time to show: while live and cut off, the clock runs on from the last report.
+    [[nodiscard]] std::int64_t elapsedMs(bool connected, std::int64_t now) const;
+    /// How long the device has been gone: since its peer went down, else since the last report.
+    [[nodiscard]] std::int64_t droppedMs(const PeerRecord* peer, std::int64_t now) const;
+
+private:
+    nlohmann::json m_state;
+    std::int64_t m_since = 0;
+    bool m_shownRunning = false;
+};
+
 /// The live view's paragraph buttons: previous "‹ ¶n", next "¶n ›", each disabled at its end.
 struct ParagraphSteps {
     std::string previousLabel;
@@ -97,7 +130,8 @@ struct ParagraphSteps {
 /// The desk's back-in-sync toast: the outage in whole seconds when the peer came back from one of
 /// at least 3.5 s, else none.
 [[nodiscard]] std::optional<std::int64_t> backInSyncSeconds(const PeerRecord* peer);
-/// The word the prompter's link note uses for this device: "iPad", "iPhone", "phone", "tablet".
+/// The word the prompter's link note uses for this device: "iPad", "iPhone", "phone", "computer"
+/// (the program's own window) or "tablet".
 [[nodiscard]] std::string deviceWord(std::string_view userAgent, bool isIPad);
 
 } // namespace tellwave

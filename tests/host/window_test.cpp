@@ -209,7 +209,7 @@ private slots:
               "Reload", "Go to start"}) {
             QVERIFY2(shown.contains(QString::fromUtf8(text)), text);
         }
-        QVERIFY(!shown.contains(QStringLiteral("Live control")));
+        QVERIFY(!shown.contains(QStringLiteral("No paired device.")));
         const auto& failures = m_rig.failures->failures();
         QCOMPARE(std::count_if(failures.begin(), failures.end(),
                                [](const auto& f) { return f.source == "screen"; }),
@@ -218,7 +218,7 @@ private slots:
         ctx->reload();
         QVERIFY(!ctx->failed());
         QCOMPARE(ctx->path(), QStringLiteral("/app/live"));
-        QVERIFY(texts(window).contains(QStringLiteral("Live control")));
+        QVERIFY(texts(window).contains(QStringLiteral("No paired device.")));
 
         ctx->goToStart();
         // The desk wrote its mode again when it was reloaded.
@@ -328,8 +328,6 @@ private slots:
                                  << "Content Machine";
         QTest::newRow("packs") << "/machine/packs"
                                << "AI voices & podcasts";
-        QTest::newRow("live") << "/app/live"
-                              << "Live control";
     }
 
     void comingSoonPagesSayWhatIsComingAndLeadBack()

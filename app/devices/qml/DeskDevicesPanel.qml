@@ -62,6 +62,12 @@ Column {
         }
     }
 
+    BackInSyncToast {
+        parent: Overlay.overlay
+        ctx: panel.ctx
+        chip: chip
+    }
+
     PairingWindow {
         id: pairingWindow
 

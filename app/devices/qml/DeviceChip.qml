@@ -13,7 +13,8 @@ Rectangle {
 
     signal clicked()
 
-    width: Math.min(parent ? parent.width : 220, label.implicitWidth + 44)
+    implicitWidth: label.implicitWidth + 44
+    width: Math.min(parent ? parent.width : 220, implicitWidth)
     height: 32
     radius: 16
     color: theme ? theme.raised : "#f3f1ec"

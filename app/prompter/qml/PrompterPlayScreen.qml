@@ -20,6 +20,7 @@ Item {
     PrompterScreen {
         anchors.fill: parent
         model: play
+        ctx: screen.ctx
         onNavigate: address => screen.ctx.navigate(address)
     }
 }

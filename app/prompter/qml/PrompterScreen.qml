@@ -8,6 +8,7 @@ Item {
     id: root
 
     property PrompterPlayModel model
+    property WindowContext ctx
     readonly property bool live: model.phase === PrompterPlayModel.Phase.Live
     readonly property bool paused: model.phase === PrompterPlayModel.Phase.Paused
     readonly property bool counting: model.phase === PrompterPlayModel.Phase.Countdown
@@ -131,12 +132,18 @@ Item {
             color: "#a8a6a0"; font.family: "JetBrains Mono"; font.pixelSize: 13
         }
     }
-    Text {
+    FeaturePanel {
         visible: root.model.found && !root.dialog && (root.model.phase === PrompterPlayModel.Phase.Idle || root.paused || root.model.phase === PrompterPlayModel.Phase.Ended)
         anchors.right: parent.right; anchors.rightMargin: 20; y: root.paused ? 68 : 26
-        text: "Not paired"
-        color: "#a8a6a0"; font.family: "JetBrains Mono"; font.pixelSize: 13; font.underline: true
-        MouseArea { anchors.fill: parent; onClicked: root.model.leaveTo("/prompter/pair") }
+        ctx: root.ctx
+        place: WindowContext.PrompterDeskStatus
+    }
+    // The desk's link notes, while a take runs.
+    FeaturePanel {
+        visible: root.model.found && !root.dialog && (root.counting || root.live || root.paused)
+        anchors.right: parent.right; anchors.rightMargin: 20; y: root.paused ? 110 : 18
+        ctx: root.ctx
+        place: WindowContext.PrompterLinkNotes
     }
 
     // Banner.

@@ -65,11 +65,15 @@ Item {
         onActivated: editor.promptHere()
     }
 
-    Shortcut {
-        sequences: ["Ctrl+Return", "Ctrl+Enter"]
-        enabled: editor.found
-        // Going live arrives with the remote-control issue; until then the shortcut saves.
-        onActivated: editor.saveNow()
+    // Going live (Ctrl+Enter, or the device panel's button) saves the script first.
+    Connections {
+        target: screen.ctx
+
+        function onWindowEvent(name: string, detail: var) {
+            if (name === "tellwave:save-now" && editor.found) {
+                editor.saveNow()
+            }
+        }
     }
 
     // ---- Not-found view ---------------------------------------------------------------------

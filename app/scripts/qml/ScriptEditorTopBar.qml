@@ -65,27 +65,10 @@ Rectangle {
             text: "Prompt here"
             onClicked: topBar.promptRequested()
         }
-        // Pairing and going live arrive with their own issues.
-        WhyDisabled {
-            reason: "Pairing a tablet comes in a later update."
-
-            TwButton {
-                ctx: topBar.ctx
-                compact: true
-                enabled: false
-                text: "Pair a tablet"
-            }
-        }
-        WhyDisabled {
-            reason: "Going live on a tablet comes with pairing, in a later update."
-
-            TwButton {
-                ctx: topBar.ctx
-                compact: true
-                primary: true
-                enabled: false
-                text: "Go live on tablet"
-            }
+        FeaturePanel {
+            anchors.verticalCenter: parent.verticalCenter
+            ctx: topBar.ctx
+            place: WindowContext.EditorDevices
         }
     }
 }

@@ -1,15 +1,8 @@
 // Pairing by code over the channel between windows, then what pairing gives: the desk's scripts
 // on the device, commands to it and its live state back, renaming and removal.
-#include "../account/accountrig.h"
-#include "devices/devicelinks.h"
+#include "devicerig.h"
 #include "devices/pairingwindowmodel.h"
 #include "devices/pairscreenmodel.h"
-#include "link/linkchannelhub.h"
-#include "link/linkkeys.h"
-#include "link/trustlists.h"
-#include "link/windowlink.h"
-#include "scripts/scriptlibrary.h"
-#include "scripts/scriptskeys.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -20,34 +13,9 @@
 using namespace tellwave;
 using nlohmann::json;
 using State = PairScreenModel::State;
-
-namespace {
-
-/// A window of its own store on the program's shared channel, signed out.
-struct Window {
-    Window(std::shared_ptr<LinkChannelHub> hub, const char* agent)
-        : store(stores.hub->openWindow())
-    {
-        DeviceLinks::Setup setup;
-        setup.store = store;
-        setup.platform.userAgent = agent;
-        setup.channels = std::move(hub);
-        setup.library = std::make_shared<ScriptLibrary>(ScriptLibrary::Setup{store});
-        setup.token = [] { return std::string(); };
-        setup.apiOrigin = QStringLiteral("http://127.0.0.1:9");
-        library = setup.library;
-        links = std::make_unique<DeviceLinks>(std::move(setup));
-    }
-
-    testing::MemoryStores stores;
-    std::shared_ptr<LocalStore> store;
-    std::shared_ptr<ScriptLibrary> library;
-    std::unique_ptr<DeviceLinks> links;
-};
-
-constexpr const char* kProgram = "Mozilla/5.0 (X11; Linux) Tellwave/1.0.0";
-
-} // namespace
+using Window = testing::DeviceWindow;
+using testing::kProgramAgent;
+using testing::makeChannelHub;
 
 class Pairing : public QObject {
     Q_OBJECT
@@ -55,13 +23,9 @@ class Pairing : public QObject {
 private slots:
     void aDeviceTypesTheDesksCodeConfirmsAndGetsItsScripts()
     {
-        auto hub = std::make_shared<LinkChannelHub>(
-            [](std::function<void()> task) {
-                QTimer::singleShot(0, QCoreApplication::instance(), std::move(task));
-            },
-            nullptr);
-        Window desk(hub, kProgram);
-        Window device(hub, kProgram);
+        auto hub = makeChannelHub();
+        Window desk(hub, kProgramAgent);
+        Window device(hub, kProgramAgent);
         desk.library->createSampleScript();
 
         std::uint64_t nextRandom = 1004512;
@@ -144,12 +108,8 @@ private slots:
 
     void aCodeNoDeskOffersEndsInNotFound()
     {
-        auto hub = std::make_shared<LinkChannelHub>(
-            [](std::function<void()> task) {
-                QTimer::singleShot(0, QCoreApplication::instance(), std::move(task));
-            },
-            nullptr);
-        Window device(hub, kProgram);
+        auto hub = makeChannelHub();
+        Window device(hub, kProgramAgent);
         PairScreenModel screen;
         screen.attach({device.links.get(), nullptr, {}});
         screen.setDigits(QStringLiteral("111111"));

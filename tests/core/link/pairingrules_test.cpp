@@ -206,6 +206,57 @@ TEST(LiveViewTest, TextsAndControls)
     EXPECT_EQ(paragraphProgress("", 0, 0).percent, 0);
 }
 
+TEST(LiveViewTest, ParagraphRowsMarkTheCurrentAndDimOnlyFinishedOthers)
+{
+    // Three paragraphs of 4, 9 and 2 tokens; the cursor is at the second token of the third.
+    const std::string body = "[smile] One two three.\n\nA B C D E F G H I\n\nLast one.";
+    const std::vector<ParagraphRow> rows = paragraphRows(body, 14, 2);
+    ASSERT_EQ(rows.size(), 3U);
+    EXPECT_EQ(rows[0].excerpt, "One two three.");
+    EXPECT_EQ(rows[1].excerpt, "A B C D E F G…");
+    EXPECT_TRUE(rows[0].finished);
+    EXPECT_TRUE(rows[1].finished);
+    EXPECT_FALSE(rows[2].finished);
+    EXPECT_TRUE(rows[2].current);
+    EXPECT_DOUBLE_EQ(rows[2].share, 0.5);
+    // The current paragraph is never dimmed, even when read through.
+    EXPECT_FALSE(paragraphRows(body, 15, 2)[2].finished);
+    EXPECT_TRUE(paragraphRows("", 0, 0).empty());
+}
+
+TEST(LiveViewTest, MemoryKeepsTheLastStateRunsItsClockAndReturnsOnceAfterARunningTake)
+{
+    const json live = {{"scriptId", "s1"}, {"phase", "live"}, {"elapsedMs", 10000}};
+    json ended = live;
+    ended["phase"] = "ended";
+
+    LiveViewMemory memory;
+    // A take already ended when the view opened does not send the desk away.
+    EXPECT_EQ(memory.update(ended, 1000), std::nullopt);
+    EXPECT_EQ(memory.update(live, 2000), std::nullopt);
+    // The prompter closing (null) keeps what was shown.
+    EXPECT_EQ(memory.update(nullptr, 2500), std::nullopt);
+    EXPECT_EQ(memory.state(), live);
+    EXPECT_EQ(memory.elapsedMs(true, 9000), 10000);
+    EXPECT_EQ(memory.elapsedMs(false, 9000), 17000);
+
+    PeerRecord peer;
+    peer.downSince = 4000;
+    EXPECT_EQ(memory.droppedMs(&peer, 9000), 5000);
+    EXPECT_EQ(memory.droppedMs(nullptr, 9000), 7000);
+
+    EXPECT_EQ(memory.update(ended, 3000), std::optional<std::string>("s1"));
+    EXPECT_EQ(memory.update(live, 4000), std::nullopt);
+    json endedAgain = ended;
+    endedAgain["elapsedMs"] = 12000;
+    EXPECT_EQ(memory.update(endedAgain, 5000), std::optional<std::string>("s1"));
+    // Paused time is not extrapolated.
+    json paused = live;
+    paused["phase"] = "paused";
+    memory.update(paused, 6000);
+    EXPECT_EQ(memory.elapsedMs(false, 60000), 10000);
+}
+
 TEST(BackInSyncTest, NoticeFromThreeAndAHalfSeconds)
 {
     PeerRecord record = peer("tab", PeerState::connected, 0);
@@ -221,6 +272,7 @@ TEST(BackInSyncTest, NoticeFromThreeAndAHalfSeconds)
     EXPECT_EQ(deviceWord("Android Mobile", false), "phone");
     EXPECT_EQ(deviceWord("Macintosh", true), "iPad");
     EXPECT_EQ(deviceWord("X11; Linux", false), "tablet");
+    EXPECT_EQ(deviceWord("Mozilla/5.0 (X11; Linux x86_64) Tellwave/1.0.0", false), "computer");
 }
 
 } // namespace

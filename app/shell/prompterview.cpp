@@ -1,4 +1,4 @@
-#include "prompter/prompterview.h"
+#include "shell/prompterview.h"
 
 #include <QEasingCurve>
 #include <QFontMetricsF>
