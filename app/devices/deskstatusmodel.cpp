@@ -3,10 +3,13 @@
 #include "devices/devicelinks.h"
 #include "link/linkkeys.h"
 #include "link/liverules.h"
+#include "link/pairingrules.h"
 #include "link/trustlists.h"
 #include "link/windowlink.h"
 #include "shell/windowcontext.h"
 #include "store/localstore.h"
+#include "system/systemclock.h"
+#include "util/format.h"
 
 #include <optional>
 #include <string>
@@ -29,6 +32,21 @@ const PeerRecord* deskPeer(DeviceLinks* links, const PairingRecord& pairing)
 }
 
 } // namespace
+
+QString DeskStatusModel::statusLine() const
+{
+    const auto pairing = pairingOf(m_links);
+    if (!pairing) {
+        return {};
+    }
+    const PeerRecord* peer = deskPeer(m_links, *pairing);
+    const bool connected = peer && peer->state == PeerState::connected;
+    const std::string when =
+        pairing->lastSync > 0
+            ? relativeTime(pairing->lastSync, m_links->clockNow(), &localUtcOffsetMs)
+            : std::string();
+    return QString::fromStdString(pairedStatusLine(pairing->deskName, connected, when));
+}
 
 DeskStatusModel::DeskStatusModel(QObject* parent)
     : QObject(parent)

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -26,6 +27,8 @@ class DeskStatusModel : public QObject {
     /// The link note's pill, empty when there is no note.
     Q_PROPERTY(QString notePill READ notePill NOTIFY changed)
     Q_PROPERTY(QString noteText READ noteText NOTIFY changed)
+    /// The prompter home's status line while paired.
+    Q_PROPERTY(QString statusLine READ statusLine NOTIFY changed)
 
 public:
     explicit DeskStatusModel(QObject* parent = nullptr);
@@ -40,6 +43,7 @@ public:
     [[nodiscard]] QString state() const;
     [[nodiscard]] QString notePill() const;
     [[nodiscard]] QString noteText() const;
+    [[nodiscard]] QString statusLine() const;
 
 signals:
     void ctxChanged();
@@ -50,6 +54,8 @@ private:
     QPointer<DeviceLinks> m_links;
     QMetaObject::Connection m_snapshotConnection;
     std::function<void()> m_unsubscribe;
+    // The last-sync time moves on by itself.
+    QTimer m_tick;
 };
 
 } // namespace tellwave

@@ -34,6 +34,8 @@ void DevicesModule::registerScreens(ScreenCatalog& screens)
                      ScreenCatalog::moduleFile(kUri, "PrompterDeskStatus.qml"));
     screens.addPanel(PanelPlace::PrompterLinkNotes,
                      ScreenCatalog::moduleFile(kUri, "PrompterLinkNotes.qml"));
+    screens.addPanel(PanelPlace::PrompterPairedStatus,
+                     ScreenCatalog::moduleFile(kUri, "PrompterPairedLine.qml"));
 }
 
 void DevicesModule::setupWindow(WindowContext& window)

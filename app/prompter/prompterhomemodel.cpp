@@ -1,5 +1,9 @@
 #include "prompter/prompterhomemodel.h"
 
+#include "devices/devicelinks.h"
+#include "link/linkkeys.h"
+#include "link/trustlists.h"
+#include "link/windowlink.h"
 #include "prompter/prompterkeys.h"
 #include "prompter/promptertexts.h"
 #include "prompter/resumepoint.h"
@@ -60,6 +64,11 @@ void PrompterHomeModel::setCtx(WindowContext* ctx)
     // The window outlives its screens; the store is borrowed.
     attach(std::shared_ptr<LocalStore>(std::shared_ptr<LocalStore>(), &ctx->store()), &nowMs,
            &localUtcOffsetMs);
+    // Whether the desk is there decides the offline view and the preview's note.
+    m_linkConnection = connect(&windowLinks(*ctx).prompterLink(), &WindowLink::snapshotChanged,
+                               this, &PrompterHomeModel::changed);
+    m_unsubscribe.push_back(
+        m_store->subscribeStored(linkkeys::kTabPairing, [this] { emit changed(); }));
 }
 
 void PrompterHomeModel::setSearch(const QString& search)
@@ -218,8 +227,29 @@ QVariantList PrompterHomeModel::previewParagraphs() const
 
 QString PrompterHomeModel::previewNote() const
 {
-    return QStringLiteral("Write and edit scripts in the desktop web app, then pair to sync them "
-                          "here.");
+    return paired() ? QStringLiteral("Editing happens on your desktop. Changes arrive here "
+                                     "instantly.")
+                    : QStringLiteral("Write and edit scripts in the desktop web app, then pair "
+                                     "to sync them here.");
+}
+
+bool PrompterHomeModel::paired() const
+{
+    return m_store && readPairing(m_store->readStored(linkkeys::kTabPairing)).has_value();
+}
+
+bool PrompterHomeModel::offline() const
+{
+    if (!m_ctx || !m_store) {
+        return false;
+    }
+    const auto pairing = readPairing(m_store->readStored(linkkeys::kTabPairing));
+    if (!pairing) {
+        return false;
+    }
+    const PeerMap& peers = windowLinks(*m_ctx).prompterLink().snapshot()->peers;
+    const auto desk = peers.find(pairing->deskId);
+    return desk == peers.end() || desk->second.state != PeerState::connected;
 }
 
 QString PrompterHomeModel::unfinishedLabel() const

@@ -63,7 +63,8 @@ public:
 
     [[nodiscard]] int scriptCount() const { return static_cast<int>(m_all.size()); }
     [[nodiscard]] QString emptyText() const;
-    [[nodiscard]] bool offline() const { return false; }
+    /// Paired, and the desk is not connected.
+    [[nodiscard]] bool offline() const;
     [[nodiscard]] QString offlineLine() const;
     [[nodiscard]] QString previewLine() const;
     [[nodiscard]] QString previewTitle() const;
@@ -94,7 +95,10 @@ private:
     void filter();
     [[nodiscard]] const Script* previewed() const;
 
+    [[nodiscard]] bool paired() const;
+
     WindowContext* m_ctx = nullptr;
+    QMetaObject::Connection m_linkConnection;
     std::shared_ptr<LocalStore> m_store;
     std::function<std::int64_t()> m_now;
     UtcOffsetAt m_offsetAt;

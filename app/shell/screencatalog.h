@@ -24,6 +24,8 @@ enum class PanelPlace {
     PrompterDeskStatus,
     /// The prompter's notes while the desk is away or just came back.
     PrompterLinkNotes,
+    /// The prompter home's status line while paired.
+    PrompterPairedStatus,
 };
 
 /// Which QML file draws each screen, as the feature modules name them. A screen no module

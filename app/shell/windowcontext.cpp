@@ -348,6 +348,8 @@ QUrl WindowContext::panelSource(Panel place) const
         return m_screens->panelOf(PanelPlace::PrompterDeskStatus);
     case Panel::PrompterLinkNotes:
         return m_screens->panelOf(PanelPlace::PrompterLinkNotes);
+    case Panel::PrompterPairedStatus:
+        return m_screens->panelOf(PanelPlace::PrompterPairedStatus);
     }
     return {};
 }

@@ -78,7 +78,8 @@ public:
         DeskDevices,
         EditorDevices,
         PrompterDeskStatus,
-        PrompterLinkNotes
+        PrompterLinkNotes,
+        PrompterPairedStatus
     };
     Q_ENUM(Panel)
 

@@ -112,6 +112,16 @@ std::string codeTimeLeft(std::int64_t remainingMs)
     return text;
 }
 
+std::string pairedStatusLine(std::string_view deskName, bool connected,
+                             std::string_view relativeLastSync)
+{
+    const std::string when = relativeLastSync.empty()         ? "not yet"
+                             : relativeLastSync == "Just now" ? "just now"
+                                                              : std::string(relativeLastSync);
+    return connected ? "Synced from " + std::string(deskName) + " · " + when
+                     : std::string(deskName) + " not connected · last synced " + when;
+}
+
 std::string lastSeenText(std::int64_t lastSeen, std::int64_t now)
 {
     const std::int64_t minutes = (now - lastSeen) / 60000;

@@ -30,6 +30,12 @@ inline constexpr std::string_view kDeviceSampleId = "tablet-sample";
 /// "just now", "5m ago", "3h ago", "2d ago".
 [[nodiscard]] std::string lastSeenText(std::int64_t lastSeen, std::int64_t now);
 
+/// The prompter home's line for a paired device: "Synced from <desk> · <when>" while the desk is
+/// connected, else "<desk> not connected · last synced <when>". `when` is "not yet" without a sync
+/// and "just now" for a relative time of "Just now".
+[[nodiscard]] std::string pairedStatusLine(std::string_view deskName, bool connected,
+                                           std::string_view relativeLastSync);
+
 /// The device's list after a desk's `sync`: the deleted ids (and the sample, when scripts come)
 /// removed, then each script merged. Scripts written on the device survive unless listed.
 [[nodiscard]] nlohmann::json applyDeskSync(const nlohmann::json& deviceScripts,

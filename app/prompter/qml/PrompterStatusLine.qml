@@ -6,13 +6,15 @@ Row {
     id: line
 
     property WindowContext ctx
-    readonly property bool signedOut: !signedIn.shown
+    readonly property bool signedOut: !paired.shown && !signedIn.shown
 
     signal navigate(string address)
 
     spacing: 6
-    // Signed in, the account says how its sync goes; otherwise the ways in follow.
-    FeaturePanel { id: signedIn; ctx: line.ctx; place: WindowContext.PrompterAccountStatus }
+    // Paired, the desk's line; signed in, the account says how its sync goes; otherwise the ways
+    // in follow.
+    FeaturePanel { id: paired; ctx: line.ctx; place: WindowContext.PrompterPairedStatus }
+    FeaturePanel { id: signedIn; visible: !paired.shown; ctx: line.ctx; place: WindowContext.PrompterAccountStatus }
     Rectangle { visible: line.signedOut; anchors.verticalCenter: parent.verticalCenter; width: 8; height: 8; radius: 4; color: "#6b6b70" }
     Text { visible: line.signedOut; text: "Not signed in ·"; color: "#a8a6a0"; font.family: "JetBrains Mono"; font.pixelSize: 13 }
     PrompterLink { visible: line.signedOut; text: "Sign in"; to: "/prompter/settings"; onNavigate: address => line.navigate(address) }

@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,7 +35,9 @@ inline std::shared_ptr<LinkChannelHub> makeChannelHub()
 
 /// A window of its own store on the program's shared channel, signed out.
 struct DeviceWindow {
-    DeviceWindow(std::shared_ptr<LinkChannelHub> hub, const char* agent)
+    /// `adjust` changes the setup before the links are made (a real service's origin and token).
+    DeviceWindow(std::shared_ptr<LinkChannelHub> hub, const char* agent,
+                 const std::function<void(DeviceLinks::Setup&)>& adjust = {})
         : store(stores.hub->openWindow())
     {
         DeviceLinks::Setup setup;
@@ -44,6 +47,9 @@ struct DeviceWindow {
         setup.library = std::make_shared<ScriptLibrary>(ScriptLibrary::Setup{store});
         setup.token = [] { return std::string(); };
         setup.apiOrigin = QStringLiteral("http://127.0.0.1:9");
+        if (adjust) {
+            adjust(setup);
+        }
         library = setup.library;
         links = std::make_unique<DeviceLinks>(std::move(setup));
     }

@@ -61,6 +61,14 @@ TEST(PairingCodeTest, TimeLeftAndLastSeenTexts)
     }
 }
 
+TEST(PairingCodeTest, PairedStatusLineSaysHowTheLastSyncWent)
+{
+    EXPECT_EQ(pairedStatusLine("Linux PC", true, "Just now"), "Synced from Linux PC · just now");
+    EXPECT_EQ(pairedStatusLine("Linux PC", true, "5m ago"), "Synced from Linux PC · 5m ago");
+    EXPECT_EQ(pairedStatusLine("Linux PC", false, ""),
+              "Linux PC not connected · last synced not yet");
+}
+
 TEST(DeskSyncOnDeviceTest, SyncRemovesListedIdsAndTheSampleOnlyWhenScriptsCome)
 {
     const json device = json::array({script("tablet-sample", 1), script("mine", 5),
