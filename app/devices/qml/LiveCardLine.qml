@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Tellwave.Shell
 
 // One line of the live view's "your take is safe" card: a tick or a spinner, a text and a detail.
@@ -28,10 +27,33 @@ Row {
             font.weight: Font.Bold
             color: "#2f9e62"
         }
-        BusyIndicator {
+        // A ring with a gap, turning: the link is still looking.
+        Rectangle {
+            id: ring
+
             visible: line.spinning
-            running: line.spinning
             anchors.fill: parent
+            anchors.margins: 2
+            radius: width / 2
+            color: "transparent"
+            border.width: 2
+            border.color: line.theme ? line.theme.border : "#ddd"
+
+            Rectangle {
+                x: parent.width / 2 - 3
+                y: -2
+                width: 6
+                height: 6
+                radius: 3
+                color: line.theme ? line.theme.accent : "black"
+            }
+            RotationAnimator on rotation {
+                running: line.spinning
+                from: 0
+                to: 360
+                duration: 1000
+                loops: Animation.Infinite
+            }
         }
     }
     Text {
