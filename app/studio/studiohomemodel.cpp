@@ -63,13 +63,6 @@ StudioHomeModel::StudioHomeModel(QObject* parent)
     : QObject(parent)
 {}
 
-StudioHomeModel::~StudioHomeModel()
-{
-    for (const auto& connection : m_connections) {
-        disconnect(connection);
-    }
-}
-
 void StudioHomeModel::setCtx(WindowContext* ctx)
 {
     if (ctx == m_ctx) {
@@ -235,7 +228,7 @@ void StudioHomeModel::recover(const QString& takeId)
     QPointer<StudioHomeModel> self = this;
     const std::string id = takeId.toStdString();
     m_setup.studio->call([id](StudioDatabase& database) { return database.recoverTake(id); },
-                         [self, takeId](Result<std::optional<Take>> result) {
+                         [self, takeId](const Result<std::optional<Take>>& result) {
                              if (!self) {
                                  return;
                              }
@@ -285,7 +278,7 @@ void StudioHomeModel::edit(const QString& takeId)
     QPointer<StudioHomeModel> self = this;
     const std::string id = takeId.toStdString();
     m_setup.studio->call([id](StudioDatabase& database) { return database.openTake(id); },
-                         [self](Result<std::optional<std::string>> result) {
+                         [self](const Result<std::optional<std::string>>& result) {
                              if (!self) {
                                  return;
                              }
@@ -327,7 +320,7 @@ void StudioHomeModel::download(const QString& takeId)
             }
             return downloadTake(database, id, target);
         },
-        [self, folder](Result<std::vector<std::filesystem::path>> result) {
+        [self, folder](const Result<std::vector<std::filesystem::path>>& result) {
             if (!self) {
                 return;
             }

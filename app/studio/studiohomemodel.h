@@ -55,7 +55,6 @@ public:
     };
 
     explicit StudioHomeModel(QObject* parent = nullptr);
-    ~StudioHomeModel() override;
 
     /// Starts loading; tests give their own studio and folders.
     void attach(Setup setup);

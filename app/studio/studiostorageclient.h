@@ -27,6 +27,7 @@ void setProcessStudioFolder(const std::filesystem::path& folder);
 /// this object's thread, and answers for an object already gone are dropped.
 class StudioStorageClient : public QObject {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(StudioStorageClient)
 
 public:
     explicit StudioStorageClient(std::shared_ptr<StudioStorage> storage = processStudioStorage(),

@@ -24,6 +24,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <future>
 #include <memory>
 
 using namespace tellwave;
@@ -453,6 +454,27 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(missing.failed(), 5000);
         QCOMPARE(missing.message(), QStringLiteral("That take isn’t on this device."));
         QCOMPARE(replaced.size(), 2);
+    }
+
+    // An answer that comes after its window's client is gone is dropped, not delivered to it.
+    void answersForAClientThatIsGoneAreDropped()
+    {
+        QTemporaryDir dir;
+        StudioDatabase::Options options;
+        options.folder = dir.filePath(QStringLiteral("studio")).toStdString();
+        auto storage = std::make_shared<StudioStorage>(options);
+        auto client = std::make_unique<StudioStorageClient>(storage);
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        storage->post([released](StudioDatabase&) { released.wait(); });
+        bool answered = false;
+        client->call([](StudioDatabase& db) { return db.listTakes(); },
+                     [&answered](const Result<StudioList<Take>>&) { answered = true; });
+        client.reset();
+        release.set_value();
+        storage->submit([](StudioDatabase&) { return 0; }).get();
+        QTest::qWait(50);
+        QVERIFY(!answered);
     }
 
     // "Edit in Studio" as the saved toast leads: through OpenTake to the edit's page, which
