@@ -2,18 +2,27 @@
 
 #include "shell/screencatalog.h"
 
+// Generated from the QML_ELEMENT declarations of this folder.
+void qml_register_types_Tellwave_Studio();
+
 namespace tellwave {
+
+namespace {
+
+constexpr const char* kUri = "Tellwave.Studio";
+
+} // namespace
+
+void StudioModule::registerUiTypes()
+{
+    qml_register_types_Tellwave_Studio();
+}
 
 void StudioModule::registerScreens(ScreenCatalog& screens)
 {
-    // Shown on the shell's placeholder until this feature draws its own screens.
-    const ScreenCatalog::ComingSoon words{
-        QStringLiteral("Studio"),
-        QStringLiteral("Record takes while you read, cut the fillers and pauses, and export "
-                       "video and sound. The studio opens in a coming release.")};
-    for (const Screen screen : {Screen::StudioHome, Screen::OpenTake, Screen::TakeEditor}) {
-        screens.addComingSoon(screen, words);
-    }
+    screens.add(Screen::StudioHome, ScreenCatalog::moduleFile(kUri, "StudioHomeScreen.qml"));
+    screens.add(Screen::OpenTake, ScreenCatalog::moduleFile(kUri, "OpenTakeScreen.qml"));
+    screens.add(Screen::TakeEditor, ScreenCatalog::moduleFile(kUri, "EditPageScreen.qml"));
 }
 
 } // namespace tellwave

@@ -8,6 +8,7 @@ namespace tellwave {
 class StudioModule final : public IFeatureModule {
 public:
     [[nodiscard]] std::string_view moduleName() const override { return "studio"; }
+    void registerUiTypes() override;
     void registerScreens(ScreenCatalog& screens) override;
 };
 

@@ -320,10 +320,6 @@ private slots:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("heading");
-        QTest::newRow("studio") << "/studio"
-                                << "Studio";
-        QTest::newRow("take") << "/studio/new/t1"
-                              << "Studio";
         QTest::newRow("machine") << "/machine"
                                  << "Content Machine";
         QTest::newRow("packs") << "/machine/packs"

@@ -4,6 +4,7 @@
 #include "shell/windowcontext.h"
 #include "store/sqlitekeyvaluefile.h"
 #include "store/storehub.h"
+#include "studio/studiostorageclient.h"
 #include "windowmanager.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -25,11 +27,15 @@ struct WindowRig {
     std::unique_ptr<FailureLog> failures;
     WindowManager::Options options;
     std::unique_ptr<WindowManager> manager;
+    /// The studio folder of the windows made since the last reset, fresh each time.
+    std::filesystem::path studioFolder;
 
     /// A new store (a fresh file, or the one at `path`), failure log and window manager.
     void reset(const QString& path = {})
     {
         manager.reset();
+        studioFolder = dir.filePath(QStringLiteral("studio%1").arg(stores)).toStdString();
+        setProcessStudioFolder(studioFolder);
         file = std::make_shared<SqliteKeyValueFile>(
             (path.isEmpty() ? dir.filePath(QStringLiteral("store%1.sqlite3").arg(stores++)) : path)
                 .toStdString());
