@@ -1,5 +1,7 @@
 #include "prompter/promptersettingsmodel.h"
 
+#include "link/linkkeys.h"
+#include "link/trustlists.h"
 #include "prompter/prompterkeys.h"
 #include "prompter/prompterplaymodel.h"
 #include "prompter/readingcontrols.h"
@@ -40,6 +42,9 @@ PrompterSettingsModel::PrompterSettingsModel(QObject* parent)
 PrompterSettingsModel::~PrompterSettingsModel()
 {
     stopMeter();
+    if (m_unsubscribePairing) {
+        m_unsubscribePairing();
+    }
     if (m_unsubscribe) {
         m_unsubscribe();
     }
@@ -52,6 +57,8 @@ void PrompterSettingsModel::attach(std::shared_ptr<LocalStore> store)
 {
     m_store = std::move(store);
     m_unsubscribe = m_store->subscribeStored(prompterkeys::kSettings, [this] { emit changed(); });
+    m_unsubscribePairing =
+        m_store->subscribeStored(linkkeys::kTabPairing, [this] { emit changed(); });
     emit changed();
 }
 
@@ -74,6 +81,13 @@ void PrompterSettingsModel::attachVoicePack(VoicePackService* pack)
     m_pack = pack;
     m_unsubscribePack = m_pack->subscribe([this](const VoicePackStatus&) { emit packChanged(); });
     emit packChanged();
+}
+
+QString PrompterSettingsModel::deskName() const
+{
+    const auto pairing =
+        m_store ? readPairing(m_store->readStored(linkkeys::kTabPairing)) : std::nullopt;
+    return pairing ? QString::fromStdString(pairing->deskName) : QString();
 }
 
 PrompterSettings PrompterSettingsModel::settings() const

@@ -36,6 +36,8 @@ class PrompterSettingsModel : public QObject {
     Q_PROPERTY(QString defaultFont READ defaultFont NOTIFY changed)
     Q_PROPERTY(int defaultSize READ defaultSize NOTIFY changed)
     Q_PROPERTY(QString remoteName READ remoteName NOTIFY changed)
+    /// The paired desk's name; empty while unpaired.
+    Q_PROPERTY(QString deskName READ deskName NOTIFY changed)
     Q_PROPERTY(QVariantList buttons READ buttons NOTIFY changed)
     Q_PROPERTY(QString listening READ listening NOTIFY changed)
     Q_PROPERTY(QString lastButton READ lastButton NOTIFY changed)
@@ -75,6 +77,7 @@ public:
     [[nodiscard]] QString defaultFont() const;
     [[nodiscard]] int defaultSize() const { return settings().defaultSize; }
     [[nodiscard]] QString remoteName() const;
+    [[nodiscard]] QString deskName() const;
     /// One entry per action: {action, label, keys}.
     [[nodiscard]] QVariantList buttons() const;
     [[nodiscard]] QString listening() const { return QString::fromStdString(m_listening); }
@@ -130,6 +133,7 @@ private:
     WindowContext* m_ctx = nullptr;
     std::shared_ptr<LocalStore> m_store;
     std::function<void()> m_unsubscribe;
+    std::function<void()> m_unsubscribePairing;
     std::string m_listening;
     QString m_lastButton;
     bool m_micRunning = false;

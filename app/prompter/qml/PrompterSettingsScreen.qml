@@ -201,8 +201,8 @@ Item {
 
             SettingsCard {
                 heading: "DESKTOP"
-                SettingsLabel { text: "Not paired" }
-                PrompterLink { text: "Pair with desktop ›"; to: "/prompter/pair"; onNavigate: address => screen.navigate(address) }
+                SettingsLabel { text: screen.settings.deskName !== "" ? screen.settings.deskName : "Not paired" }
+                PrompterLink { text: screen.settings.deskName !== "" ? "Manage ›" : "Pair with desktop ›"; to: "/prompter/pair"; onNavigate: address => screen.navigate(address) }
             }
         }
     }

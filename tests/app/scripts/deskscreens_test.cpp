@@ -190,13 +190,12 @@ private slots:
         }
         QCOMPARE(window->title(), QStringLiteral("Draft · Tellwave"));
 
-        // A control that can't be used yet says why when the pointer rests on it.
+        // With nothing paired, going live leads to pairing, and the button says so.
         QQuickItem* goLive = findItem(window, "text", QStringLiteral("Go live on tablet"));
         QVERIFY(goLive);
-        QVERIFY(!goLive->property("enabled").toBool());
+        QVERIFY(goLive->property("enabled").toBool());
         QTest::mouseMove(window, goLive->mapToScene(QPointF(goLive->width() / 2, 5)).toPoint());
-        QTRY_VERIFY(texts(window).contains(
-            QStringLiteral("Going live on a tablet comes with pairing, in a later update.")));
+        QTRY_VERIFY(texts(window).contains(QStringLiteral("Pair a tablet first")));
 
         // "[" with two words selected wraps them and leaves the caret after "]".
         QMetaObject::invokeMethod(body, "select", Q_ARG(int, 4), Q_ARG(int, 13));
