@@ -3,9 +3,12 @@
 #include "media/internal/avcapture.h"
 #include "media/internal/sourcenames.h"
 #include "media/internal/takeoutput.h"
+#include "media/mediafacts.h"
 #include "studio/mediatypes.h"
 #include "studio/studiorules.h"
 #include "studio/studiostorage.h"
+
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -561,27 +564,37 @@ Result<Take> TakeRecorder::stop(const TakeTimeline& timeline)
     take.duration = timeline.duration > 0 ? timeline.duration : static_cast<double>(takeMs) / 1000;
     take.status = Take::kReady;
     // Pieces were posted before this, so the storage thread joins them after the last.
-    auto finished = d.storage
-                        .submit([take](StudioDatabase& database) mutable -> Result<Take> {
-                            auto main = database.assembleFile(take.id, take.mime);
-                            if (!main) {
-                                return Result<Take>::failure(main.error());
-                            }
-                            take.size = main.value().size;
-                            if (take.screen) {
-                                auto screen =
-                                    database.assembleFile(screenFileId(take.id), take.screen->mime);
-                                if (!screen) {
-                                    return Result<Take>::failure(screen.error());
-                                }
-                                take.screen->size = screen.value().size;
-                            }
-                            if (auto stored = database.putTake(take); !stored) {
-                                return Result<Take>::failure(stored.error());
-                            }
-                            return take;
-                        })
-                        .get();
+    auto finished =
+        d.storage
+            .submit([take](StudioDatabase& database) mutable -> Result<Take> {
+                auto main = database.assembleFile(take.id, take.mime);
+                if (!main) {
+                    return Result<Take>::failure(main.error());
+                }
+                take.size = main.value().size;
+                // The screen's sound may be mixed in later; the levels are the
+                // microphone's as written, step for step.
+                if (const int fd = take.screen ? database.openFile(main.value()) : -1; fd >= 0) {
+                    const auto levels = measureLevels("/proc/self/fd/" + std::to_string(fd),
+                                                      take.timeline.levelStep);
+                    if (levels && !levels.value().empty()) {
+                        take.timeline.rms = levels.value();
+                    }
+                    ::close(fd);
+                }
+                if (take.screen) {
+                    auto screen = database.assembleFile(screenFileId(take.id), take.screen->mime);
+                    if (!screen) {
+                        return Result<Take>::failure(screen.error());
+                    }
+                    take.screen->size = screen.value().size;
+                }
+                if (auto stored = database.putTake(take); !stored) {
+                    return Result<Take>::failure(stored.error());
+                }
+                return take;
+            })
+            .get();
     if (!finished) {
         return R::failure(std::string(studiomessages::noSpace));
     }
