@@ -1,6 +1,7 @@
 #include "commands/recordcommands.h"
 
 #include "commands/studiocommands.h"
+#include "commands/takefollower.h"
 #include "media/mediafacts.h"
 #include "media/takerecorder.h"
 #include "studio/studiorules.h"
@@ -121,11 +122,16 @@ Json record(const Arguments& arguments, CliContext& context)
         throw CliError("record needs --seconds, more than 0 and at most a day.");
     }
     const std::string follow = arguments.option("follow").value_or("none");
-    if (follow != "none") {
-        throw CliError("record follows with --follow none only in this build.");
+    if (follow != "none" && follow != "system" && follow != "sherpa") {
+        throw CliError("--follow is none, system or sherpa.");
     }
     const std::vector<PauseSpan> pauses = pauseSpans(arguments);
     const std::string script = readInput(&*scriptPath, context);
+    std::unique_ptr<TakeFollower> follower;
+    if (follow != "none") {
+        follower = std::make_unique<TakeFollower>(
+            speechEngine(follow, arguments.option("pack"), &script, "record"), script);
+    }
 
     RecorderSources sources;
     sources.camera = arguments.option("camera").value_or("");
@@ -149,6 +155,12 @@ Json record(const Arguments& arguments, CliContext& context)
             endNow = true;
         }
     });
+
+    if (follower) {
+        recorder.setSoundListener([&follower](const float* samples, int count, std::int64_t first) {
+            follower->listen(samples, count, first);
+        });
+    }
 
     Take take;
     take.id = newId();
@@ -184,6 +196,9 @@ Json record(const Arguments& arguments, CliContext& context)
             ++nextPause;
         }
         collector.level(recorder.microphoneLevel(), now);
+        if (follower) {
+            follower->deliver(collector, recorder.sampleClock(), now);
+        }
         if (now >= nextSave) {
             if (const auto snapshot = collector.snapshot(now)) {
                 recorder.saveTimeline(*snapshot);
@@ -195,9 +210,15 @@ Json record(const Arguments& arguments, CliContext& context)
         }
     }
     const std::int64_t end = steadyNowMs();
+    if (follower) {
+        follower->deliver(collector, recorder.sampleClock(), end);
+    }
     const TakeTimeline timeline = collector.stop(end).value_or(TakeTimeline{});
     const RecorderCounters counters = recorder.counters();
     auto finished = recorder.stop(timeline);
+    if (follower && !follower->problem().empty()) {
+        problems.push_back(follower->problem());
+    }
     for (const std::string& problem : problems) {
         std::cerr << problem << '\n';
     }
@@ -218,7 +239,8 @@ Command recordCommand()
 {
     return {"record",
             "record --studio DIR --script FILE [--title TEXT] [--camera SOURCE] "
-            "[--microphone SOURCE] [--screen SOURCE] [--follow none] --seconds N "
+            "[--microphone SOURCE] [--screen SOURCE] [--follow none|system|sherpa] [--pack DIR] "
+            "--seconds N "
             "[--pause-at S --resume-at S]…",
             [](const auto& args, CliContext& context) -> CommandOutput {
                 const Arguments arguments(args,

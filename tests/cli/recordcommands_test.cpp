@@ -1,6 +1,7 @@
 #include "clirunner.h"
 #include "command.h"
 #include "mediaprobe.h"
+#include "speech/decoders.h"
 #include "studio/studiodatabase.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -174,6 +176,63 @@ TEST_F(RecordCommandTest, RecordsForTheTakeTimeAskedLeavingPausesOut)
     EXPECT_NEAR(streamSeconds(media, "v:0").value_or(0), 2.0, 0.2);
 }
 
+TEST_F(RecordCommandTest, HeardWordsKeepTheirTimesOnTheRecordingsSampleClock)
+{
+    if (!systemEngineAvailable() || runShell("command -v flite").status != 0) {
+        GTEST_SKIP() << "needs flite and the system speech engine";
+    }
+    const std::string text = "Welcome to the studio. Today we record a short take about the "
+                             "garden and the river behind the old mill.";
+    std::ofstream(m_script) << text << "\n";
+    const fs::path reading = m_folder / "reading.wav";
+    ASSERT_EQ(runShell("flite -t '" + text + "' -o " + quoted(reading)).status, 0);
+    // The same engine on the file itself gives each word's time in the reading.
+    const Outcome heard = run({"transcribe", "--audio", reading.string(), "--engine", "system",
+                               "--script", m_script.string()});
+    ASSERT_EQ(heard.status, 0) << heard.err;
+    const auto reference = nlohmann::json::parse(heard.out)["words"];
+    ASSERT_GT(reference.size(), 10U);
+
+    // A second's pause from 2.5 s: what is said then is not recorded, and later words move a
+    // second earlier in the take.
+    const Outcome outcome = run({"record", "--studio", m_studio, "--script", m_script,
+                                 "--microphone", "wav:" + reading.string(), "--follow", "system",
+                                 "--seconds", "6", "--pause-at", "2.5", "--resume-at", "3.5"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const auto take = nlohmann::json::parse(outcome.out);
+    EXPECT_EQ(take["mime"], "audio/webm;codecs=opus");
+    const auto& words = take["timeline"]["words"];
+    ASSERT_GT(words.size(), 8U);
+    int compared = 0;
+    for (const auto& word : words) {
+        const double t = word["t"];
+        // The reference word of the same text nearest in time, before or after the pause.
+        double best = 1e9;
+        for (const auto& ref : reference) {
+            if (ref["w"] != word["w"]) {
+                continue;
+            }
+            const double at = ref["t"];
+            const double inTake = at < 2.5 ? at : at - 1.0;
+            best = std::min(best, std::fabs(inTake - t));
+        }
+        SCOPED_TRACE(word.dump());
+        EXPECT_LT(best, 0.15);
+        ++compared;
+    }
+    EXPECT_GT(compared, 8);
+    // Words said during the pause are not in the take.
+    for (const auto& ref : reference) {
+        if (ref["t"].get<double>() > 2.7 && ref["t"].get<double>() < 3.3) {
+            for (const auto& word : words) {
+                EXPECT_FALSE(word["w"] == ref["w"] &&
+                             std::fabs(word["t"].get<double>() - 2.5) < 0.2)
+                    << ref.dump();
+            }
+        }
+    }
+}
+
 TEST_F(RecordCommandTest, RefusesWhatItCantRecord)
 {
     struct Case {
@@ -191,6 +250,8 @@ TEST_F(RecordCommandTest, RefusesWhatItCantRecord)
         {{"--script", script, "--seconds", "2", "--microphone", "pulse:", "--pause-at", "1",
           "--resume-at", "0.5"},
          "Pauses go in order, each resumed after it began."},
+        {{"--script", script, "--seconds", "2", "--microphone", "pulse:", "--follow", "ears"},
+         "--follow is none, system or sherpa."},
         {{"--script", script, "--seconds", "2", "--camera", "webcam"},
          "A camera is lavfi:GRAPH, not webcam."},
         {{"--seconds", "2", "--camera", "lavfi:testsrc2"}, "record needs --script FILE."},
