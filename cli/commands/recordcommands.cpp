@@ -215,7 +215,9 @@ Json record(const Arguments& arguments, CliContext& context)
     }
     const TakeTimeline timeline = collector.stop(end).value_or(TakeTimeline{});
     const RecorderCounters counters = recorder.counters();
+    const std::int64_t stopping = steadyNowMs();
     auto finished = recorder.stop(timeline);
+    const std::int64_t stopMs = steadyNowMs() - stopping;
     if (follower && !follower->problem().empty()) {
         problems.push_back(follower->problem());
     }
@@ -229,7 +231,8 @@ Json record(const Arguments& arguments, CliContext& context)
     out["recorder"] = {{"picturesEncoded", counters.picturesEncoded},
                        {"picturesDropped", counters.picturesDropped},
                        {"picturesRepeated", counters.picturesRepeated},
-                       {"screenPicturesDropped", counters.screenPicturesDropped}};
+                       {"screenPicturesDropped", counters.screenPicturesDropped},
+                       {"stopMs", stopMs}};
     return out;
 }
 
