@@ -3,6 +3,7 @@
 #include "media/internal/avcapture.h"
 #include "media/internal/sourcenames.h"
 #include "media/internal/takeoutput.h"
+#include "media/internal/thumbnail.h"
 #include "media/mediafacts.h"
 #include "studio/mediatypes.h"
 #include "studio/studiorules.h"
@@ -24,6 +25,8 @@ namespace {
 constexpr int kLevelSamples = 2048;
 // A camera silent this long counts as stopped; its last picture stands in from then on.
 constexpr std::int64_t kCameraStallMs = 1000;
+// The still is taken once the picture has settled.
+constexpr std::int64_t kThumbnailAfterMs = 400;
 
 class AvPicture final : public RecorderPicture {
 public:
@@ -112,6 +115,7 @@ struct TakeRecorder::Impl {
     std::int64_t lastCameraMs = 0;
     bool cameraStallReported = false;
     bool cameraResizeReported = false;
+    bool thumbTaken = false;
     double cameraRate = 30;
 
     std::atomic<bool> storageFailed = false;
@@ -231,16 +235,49 @@ struct TakeRecorder::Impl {
         }
     }
 
-    // Stands the last picture in for a camera that stopped, at the camera's rate.
-    void runTicker()
+    // The take's still, once, from the screen when it is recorded, else from the camera.
+    void takeThumbnail(std::int64_t now)
+    {
+        std::shared_ptr<const AvPicture> picture;
+        {
+            const std::lock_guard lock(mutex);
+            if (thumbTaken || !running || now - startMs < kThumbnailAfterMs) {
+                return;
+            }
+            picture = screenFitter ? screenPicture : cameraPicture;
+            if (!picture) {
+                return;
+            }
+            thumbTaken = true;
+        }
+        auto thumb = thumbnailOf(*picture->frame());
+        Take take;
+        {
+            const std::lock_guard lock(mutex);
+            if (!running || !thumb) {
+                return;
+            }
+            this->take.thumb = std::move(thumb);
+            take = this->take;
+            take.size = mainBytes;
+        }
+        storage.post([take = std::move(take)](StudioDatabase& database) {
+            (void)database.putTake(take);
+        });
+    }
+
+    // Stands the last picture in for a camera that stopped, at the camera's rate, and takes
+    // the still.
+    void runTicker(bool camera)
     {
         const auto interval = std::chrono::microseconds(
-            static_cast<std::int64_t>(1'000'000 / std::max(cameraRate, 1.0)));
+            camera ? static_cast<std::int64_t>(1'000'000 / std::max(cameraRate, 1.0)) : 50'000);
         while (!tickerStopping) {
             std::this_thread::sleep_for(interval);
             const std::int64_t now = steadyMs();
+            takeThumbnail(now);
             std::unique_lock lock(mutex);
-            if (!running || !cameraPicture || now - lastCameraMs < kCameraStallMs) {
+            if (!camera || !running || !cameraPicture || now - lastCameraMs < kCameraStallMs) {
                 continue;
             }
             const bool reportStall = !cameraStallReported;
@@ -451,6 +488,7 @@ Result<Take> TakeRecorder::start(Take take, const RecorderSources& sources)
         d.cameraRate = mainSettings.frameRate;
         d.cameraResizeReported = false;
         d.cameraStallReported = false;
+        d.thumbTaken = false;
         d.running = true;
         d.paused = false;
         d.startMs = steadyMs();
@@ -479,9 +517,7 @@ Result<Take> TakeRecorder::start(Take take, const RecorderSources& sources)
             [](const std::string&) {});
     }
     d.tickerStopping = false;
-    if (hasCamera) {
-        d.ticker = std::thread([&d] { d.runTicker(); });
-    }
+    d.ticker = std::thread([&d, hasCamera] { d.runTicker(hasCamera); });
     return R(std::move(take));
 }
 

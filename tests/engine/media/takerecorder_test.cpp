@@ -179,6 +179,8 @@ TEST_F(TakeRecorderTest, CameraAndMicrophoneJoinIntoAFileThatPlaysToItsEnd)
         const auto stored = storedTake(id);
         ASSERT_TRUE(stored);
         EXPECT_EQ(*stored, take);
+        ASSERT_TRUE(take.thumb);
+        EXPECT_TRUE(take.thumb->starts_with("data:image/jpeg;base64,/9j/"));
         // The WAV's tone (amplitude 1/8) is heard, and after its end the silence of a
         // microphone left open.
         EXPECT_NEAR(take.timeline.rms.at(10), 0.125 / std::sqrt(2.0), 0.01);
@@ -373,6 +375,7 @@ TEST_F(TakeRecorderTest, AScreenOnlyTakeIsSoundWithTheScreenBeside)
     EXPECT_EQ(take.width, 640);
     EXPECT_EQ(take.height, 480);
     EXPECT_EQ(take.screen->width, 640);
+    EXPECT_TRUE(take.thumb); // from the screen, as there is no camera
     EXPECT_EQ(take.screen->height, 480);
     EXPECT_FALSE(take.screen->sound);
     EXPECT_TRUE(take.screen->mime.starts_with("video/mp4;codecs=avc1.")) << take.screen->mime;
