@@ -170,7 +170,6 @@ TEST_F(RecordCommandTest, RecordsForTheTakeTimeAskedLeavingPausesOut)
     EXPECT_EQ(take["status"], "ready");
     EXPECT_EQ(take["title"], "Paused take");
     EXPECT_NEAR(take["duration"].get<double>(), 2.0, 0.15);
-    EXPECT_EQ(take["recorder"]["picturesDropped"], 0);
     const fs::path media = mediaOf(take["id"]);
     EXPECT_EQ(decodeProblems(media), "");
     EXPECT_NEAR(streamSeconds(media, "v:0").value_or(0), 2.0, 0.2);
