@@ -261,9 +261,8 @@ struct TakeRecorder::Impl {
             take = this->take;
             take.size = mainBytes;
         }
-        storage.post([take = std::move(take)](StudioDatabase& database) {
-            (void)database.putTake(take);
-        });
+        storage.post(
+            [take = std::move(take)](StudioDatabase& database) { (void)database.putTake(take); });
     }
 
     // Stands the last picture in for a camera that stopped, at the camera's rate, and takes
@@ -354,6 +353,8 @@ Result<Take> TakeRecorder::start(Take take, const RecorderSources& sources)
         return R::failure("A take is already recording.");
     }
     d.closeSources();
+    // Whatever an earlier start or take left queued is done before the flags are reset.
+    d.storage.submit([](StudioDatabase&) { return true; }).get();
     d.storageFailed = false;
     d.mainPieces = 0;
     d.screenPieces = 0;
@@ -437,6 +438,7 @@ Result<Take> TakeRecorder::start(Take take, const RecorderSources& sources)
     if (d.screen) {
         const auto screenType = chooseMediaType(MediaList::screen, support);
         if (!screenType) {
+            d.storageFailed = true; // the outputs closing now must store nothing
             return R::failure(std::string(recordermessages::noMediaType));
         }
         screenSettings.format = *mediaFormatOf(*screenType);
@@ -450,6 +452,7 @@ Result<Take> TakeRecorder::start(Take take, const RecorderSources& sources)
         auto opened = TakeOutput::open(screenSettings,
                                        d.pieceSink(screenFileId(take.id), d.screenPieces, false));
         if (!opened) {
+            d.storageFailed = true; // the outputs closing now must store nothing
             return R::failure(opened.error());
         }
         screenOutput = std::move(opened).value();
@@ -472,6 +475,7 @@ Result<Take> TakeRecorder::start(Take take, const RecorderSources& sources)
     const auto stored =
         d.storage.submit([take](StudioDatabase& database) { return database.putTake(take); }).get();
     if (!stored) {
+        d.storageFailed = true; // the outputs closing now must store nothing
         return R::failure(stored.error());
     }
 

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -385,6 +386,97 @@ TEST_F(TakeRecorderTest, AScreenOnlyTakeIsSoundWithTheScreenBeside)
     EXPECT_EQ(decodeProblems(screen), "");
     EXPECT_NEAR(streamSeconds(main, "a:0").value_or(0), 2.0, 0.2);
     EXPECT_NEAR(streamSeconds(screen, "v:0").value_or(0), 2.0, 0.3);
+}
+
+/// A PulseAudio daemon of its own whose null sink is the default output and whose monitor,
+/// remapped, is the default microphone: what is played there is heard by both.
+class PrivateSoundServer {
+public:
+    explicit PrivateSoundServer(const fs::path& folder)
+        : m_folder(folder / "pulse")
+    {
+        if (testing::runShell("command -v pulseaudio && command -v paplay").status != 0) {
+            return;
+        }
+        fs::create_directories(m_folder);
+        const fs::path socket = m_folder / "native";
+        std::ofstream(m_folder / "default.pa")
+            << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << socket.string()
+            << "\nload-module module-null-sink sink_name=speakers rate=48000 channels=1"
+            << "\nload-module module-remap-source master=speakers.monitor source_name=mic"
+            << "\nset-default-sink speakers\nset-default-source mic\n";
+        setenv("XDG_RUNTIME_DIR", m_folder.c_str(), 1);
+        setenv("PULSE_RUNTIME_PATH", m_folder.c_str(), 1);
+        m_pid = fork();
+        if (m_pid == 0) {
+            std::freopen("/dev/null", "w", stderr);
+            execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--system=false",
+                   "--exit-idle-time=-1", "--disallow-exit", "--disable-shm=yes",
+                   "--use-pid-file=no", "-F", (m_folder / "default.pa").c_str(),
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 100 && !fs::exists(socket); ++i) {
+            std::this_thread::sleep_for(50ms);
+        }
+        if (fs::exists(socket)) {
+            setenv("PULSE_SERVER", ("unix:" + socket.string()).c_str(), 1);
+            m_ready = true;
+        }
+    }
+    ~PrivateSoundServer()
+    {
+        unsetenv("PULSE_SERVER");
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    PrivateSoundServer(const PrivateSoundServer&) = delete;
+    PrivateSoundServer& operator=(const PrivateSoundServer&) = delete;
+
+    [[nodiscard]] bool ready() const { return m_ready; }
+
+private:
+    fs::path m_folder;
+    pid_t m_pid = -1;
+    bool m_ready = false;
+};
+
+TEST_F(TakeRecorderTest, TheMicrophoneAndTheComputersSoundComeFromPulseAudio)
+{
+    const PrivateDisplay display(90 + static_cast<int>((getpid() + 50) % 100));
+    const PrivateSoundServer sound(m_folder);
+    if (!display.ready() || !sound.ready()) {
+        GTEST_SKIP() << "Xvfb or PulseAudio can't run here";
+    }
+    const fs::path tone = m_folder / "tone.wav";
+    ASSERT_EQ(testing::runShell("ffmpeg -nostdin -v error -f lavfi -i "
+                                "'sine=frequency=440:sample_rate=48000:duration=6' " +
+                                testing::quoted(tone))
+                  .status,
+              0);
+    // Played into the speakers for the whole take.
+    const pid_t player = fork();
+    if (player == 0) {
+        execlp("paplay", "paplay", tone.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::this_thread::sleep_for(300ms);
+    TakeRecorder recorder(storage());
+    const Take take =
+        record(recorder, newTake("pulse"), {"", "pulse:", "x11:" + display.name()}, 2.0);
+    kill(player, SIGTERM);
+    waitpid(player, nullptr, 0);
+    ASSERT_TRUE(take.screen);
+    EXPECT_TRUE(take.screen->sound);
+    EXPECT_TRUE(take.screen->mime.ends_with(",mp4a.40.2")) << take.screen->mime;
+    const fs::path screen = mediaPath(screenFileId("pulse"));
+    EXPECT_EQ(decodeProblems(screen), "");
+    EXPECT_NEAR(streamSeconds(screen, "a:0").value_or(0), 2.0, 0.3);
+    // The microphone heard the tone (amplitude 1/8) through its own capture.
+    ASSERT_GT(take.timeline.rms.size(), 15U);
+    EXPECT_NEAR(take.timeline.rms[15], 0.125 / std::sqrt(2.0), 0.02);
 }
 
 } // namespace
