@@ -315,28 +315,36 @@ TEST_F(TakeRecorderTest, SourcesOfTheWrongKindAreRefusedWithNothingStored)
     EXPECT_FALSE(storedTake("refused"));
 }
 
-/// An X server of its own for the screen; nothing when Xvfb can't run here.
+/// An X server of its own for the screen, on a display number it picks itself (so never
+/// another's); nothing when Xvfb can't run here.
 class PrivateDisplay {
 public:
-    explicit PrivateDisplay(int number)
-        : m_name(":" + std::to_string(number))
+    PrivateDisplay()
     {
-        if (testing::runShell("command -v Xvfb").status != 0) {
+        int numberPipe[2] = {-1, -1};
+        if (testing::runShell("command -v Xvfb").status != 0 || pipe(numberPipe) != 0) {
             return;
         }
         m_pid = fork();
         if (m_pid == 0) {
+            close(numberPipe[0]);
             std::freopen("/dev/null", "w", stderr);
-            execlp("Xvfb", "Xvfb", m_name.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
+            const std::string fd = std::to_string(numberPipe[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24",
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }
-        for (int tries = 0; tries < 50; ++tries) {
-            if (testing::runShell("xdpyinfo -display " + m_name + " >/dev/null").status == 0) {
-                m_ready = true;
-                return;
-            }
-            std::this_thread::sleep_for(100ms);
+        close(numberPipe[1]);
+        // Xvfb writes its display number once it is ready.
+        std::string number;
+        char c = 0;
+        while (read(numberPipe[0], &c, 1) == 1 && c != '\n') {
+            number += c;
+        }
+        close(numberPipe[0]);
+        if (!number.empty()) {
+            m_name = ":" + number;
+            m_ready = true;
         }
     }
     ~PrivateDisplay()
@@ -360,7 +368,7 @@ private:
 
 TEST_F(TakeRecorderTest, AScreenOnlyTakeIsSoundWithTheScreenBeside)
 {
-    const PrivateDisplay display(90 + static_cast<int>(getpid() % 100));
+    const PrivateDisplay display;
     if (!display.ready()) {
         GTEST_SKIP() << "Xvfb can't run here";
     }
@@ -445,7 +453,7 @@ private:
 
 TEST_F(TakeRecorderTest, TheMicrophoneAndTheComputersSoundComeFromPulseAudio)
 {
-    const PrivateDisplay display(90 + static_cast<int>((getpid() + 50) % 100));
+    const PrivateDisplay display;
     const PrivateSoundServer sound(m_folder);
     if (!display.ready() || !sound.ready()) {
         GTEST_SKIP() << "Xvfb or PulseAudio can't run here";
