@@ -8,8 +8,8 @@ namespace tellwave::cli {
 
 TakeFollower::TakeFollower(EngineChoice engine, const std::string& script)
     : m_tracker(tokenizeScript(script).tokens)
+    , m_cursor(m_tracker.cursor())
 {
-    m_cursor = m_tracker.cursor();
     m_recognizer =
         std::make_unique<RecognizerThread>(std::move(engine.factory), [this](SpeechReply reply) {
             const std::lock_guard lock(m_mutex);

@@ -33,16 +33,13 @@ Result<InputPtr> openMedia(const std::filesystem::path& path)
         return Result<InputPtr>::failure("Couldn’t read " + path.string() +
                                          " as a recording: " + avErrorText(rc) + ".");
     }
-    return Result<InputPtr>(std::move(input));
+    return {std::move(input)};
 }
 
 std::string h264ProfileOf(const AVCodecParameters& codec)
 {
     if (codec.extradata != nullptr && codec.extradata_size > 4 && codec.extradata[0] == 1) {
-        char text[7] = {};
-        std::snprintf(text, sizeof text, "%02X%02X%02X", codec.extradata[1], codec.extradata[2],
-                      codec.extradata[3]);
-        return text;
+        return profileHex(codec.extradata + 1);
     }
     return {};
 }
@@ -114,7 +111,7 @@ Result<MediaFacts> readMediaFacts(const std::filesystem::path& path)
     facts.duration = input.duration != AV_NOPTS_VALUE && input.duration > 0
                          ? static_cast<double>(input.duration) / AV_TIME_BASE
                          : scannedDuration(input);
-    return R(facts);
+    return {facts};
 }
 
 Result<std::vector<double>> measureLevels(const std::filesystem::path& path, double step)
@@ -132,7 +129,7 @@ Result<std::vector<double>> measureLevels(const std::filesystem::path& path, dou
     const int stream = av_find_best_stream(&input, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
     std::vector<double> levels;
     if (stream < 0 || codec == nullptr) {
-        return R(levels);
+        return {levels};
     }
     CodecPtr decoder(avcodec_alloc_context3(codec));
     avcodec_parameters_to_context(decoder.get(), input.streams[stream]->codecpar);
@@ -167,10 +164,9 @@ Result<std::vector<double>> measureLevels(const std::filesystem::path& path, dou
         while (avcodec_receive_frame(decoder.get(), frame.get()) >= 0) {
             const int room = swr_get_out_samples(swr.get(), frame->nb_samples);
             samples.resize(static_cast<std::size_t>(std::max(room, 0)));
-            auto* out = reinterpret_cast<std::uint8_t*>(samples.data());
-            const int made = swr_convert(swr.get(), &out, room,
-                                         const_cast<const std::uint8_t**>(frame->extended_data),
-                                         frame->nb_samples);
+            std::uint8_t* out = bytesOf(samples.data());
+            const int made =
+                swr_convert(swr.get(), &out, room, inputPlanes(*frame), frame->nb_samples);
             add(samples.data(), std::max(made, 0));
             av_frame_unref(frame.get());
         }
@@ -187,7 +183,7 @@ Result<std::vector<double>> measureLevels(const std::filesystem::path& path, dou
     if (counted > 0) {
         levels.push_back(std::sqrt(sum / static_cast<double>(counted)));
     }
-    return R(levels);
+    return {levels};
 }
 
 } // namespace tellwave

@@ -66,7 +66,9 @@ public:
         if (!m_sws || av_frame_get_buffer(out.get(), 0) < 0) {
             return nullptr;
         }
-        sws_scale(m_sws.get(), in.data, in.linesize, 0, in.height, out->data, out->linesize);
+        sws_scale(m_sws.get(), planesOf(in), stridesOf(in), 0, in.height,
+                  static_cast<std::uint8_t* const*>(out->data),
+                  static_cast<const int*>(out->linesize));
         return out;
     }
 
@@ -128,7 +130,7 @@ struct TakeRecorder::Impl {
     std::atomic<bool> tickerStopping = false;
     std::thread ticker;
 
-    void report(std::string_view message, bool endTake)
+    void report(std::string_view message, bool endTake) const
     {
         if (problemHandler) {
             problemHandler(RecorderProblem{std::string(message), endTake});
@@ -522,7 +524,7 @@ Result<Take> TakeRecorder::start(Take take, const RecorderSources& sources)
     }
     d.tickerStopping = false;
     d.ticker = std::thread([&d, hasCamera] { d.runTicker(hasCamera); });
-    return R(std::move(take));
+    return {std::move(take)};
 }
 
 void TakeRecorder::pause()
@@ -653,8 +655,9 @@ void TakeRecorder::pushCameraFrame(const CameraFrame& frame)
     in->height = frame.height;
     in->format = formats.at(static_cast<std::size_t>(frame.format));
     for (int i = 0; i < 3; ++i) {
-        in->data[i] = const_cast<std::uint8_t*>(frame.planes[i]);
-        in->linesize[i] = frame.strides[i];
+        // Only read: the picture is scaled into a frame of the recorder's own.
+        in->data[i] = const_cast<std::uint8_t*>(frame.planes.at(i)); // NOLINT(*-const-cast)
+        in->linesize[i] = frame.strides.at(i);
     }
     m_impl->onCameraPicture(*in);
 }

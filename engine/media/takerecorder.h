@@ -4,6 +4,7 @@
 #include "studio/studiorecords.h"
 #include "util/result.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -48,7 +49,12 @@ struct RecorderSources {
 /// A picture as the encoder got it: yuv420p planes, valid while the object lives.
 class RecorderPicture {
 public:
+    RecorderPicture() = default;
     virtual ~RecorderPicture() = default;
+    RecorderPicture(const RecorderPicture&) = delete;
+    RecorderPicture& operator=(const RecorderPicture&) = delete;
+    RecorderPicture(RecorderPicture&&) = delete;
+    RecorderPicture& operator=(RecorderPicture&&) = delete;
     [[nodiscard]] virtual int width() const = 0;
     [[nodiscard]] virtual int height() const = 0;
     [[nodiscard]] virtual const std::uint8_t* plane(int index) const = 0;
@@ -61,8 +67,8 @@ struct CameraFrame {
     Format format = Format::rgba;
     int width = 0;
     int height = 0;
-    const std::uint8_t* planes[3] = {};
-    int strides[3] = {};
+    std::array<const std::uint8_t*, 3> planes{};
+    std::array<int, 3> strides{};
 };
 
 struct RecorderCounters {
@@ -104,6 +110,8 @@ public:
     ~TakeRecorder();
     TakeRecorder(const TakeRecorder&) = delete;
     TakeRecorder& operator=(const TakeRecorder&) = delete;
+    TakeRecorder(TakeRecorder&&) = delete;
+    TakeRecorder& operator=(TakeRecorder&&) = delete;
 
     /// Problems come on capture or storage threads.
     void setProblemHandler(std::function<void(const RecorderProblem&)> handler);

@@ -87,7 +87,7 @@ Result<std::unique_ptr<AvCapture>> AvCapture::open(const CaptureInput& input)
             return R::failure("Its sound can’t be converted.");
         }
     }
-    return R(std::move(capture));
+    return {std::move(capture)};
 }
 
 AvCapture::~AvCapture()
@@ -151,10 +151,9 @@ bool AvCapture::deliver(AVFrame& frame)
     }
     const int room = swr_get_out_samples(m_resampler.get(), frame.nb_samples);
     std::vector<float> samples(static_cast<std::size_t>(std::max(room, 0)));
-    auto* out = reinterpret_cast<std::uint8_t*>(samples.data());
+    std::uint8_t* out = bytesOf(samples.data());
     const int made =
-        swr_convert(m_resampler.get(), &out, room,
-                    const_cast<const std::uint8_t**>(frame.extended_data), frame.nb_samples);
+        swr_convert(m_resampler.get(), &out, room, inputPlanes(frame), frame.nb_samples);
     if (made > 0) {
         m_sound(samples.data(), made);
     }

@@ -40,6 +40,8 @@ public:
     ~AvCapture();
     AvCapture(const AvCapture&) = delete;
     AvCapture& operator=(const AvCapture&) = delete;
+    AvCapture(AvCapture&&) = delete;
+    AvCapture& operator=(AvCapture&&) = delete;
 
     void start(PictureSink picture, SoundSink sound, EndSink end);
     /// Ends the thread; a blocked read is interrupted.

@@ -13,9 +13,11 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <array>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace tellwave::media {
 
@@ -52,12 +54,47 @@ inline void setUpFfmpeg()
     });
 }
 
+/// FFmpeg's buffers are bytes; the recorder's sound is floats. The casts live here only.
+inline std::uint8_t* bytesOf(float* samples)
+{
+    return reinterpret_cast<std::uint8_t*>(samples); // NOLINT(*-reinterpret-cast): FFmpeg's API
+}
+inline float* floatsOf(std::uint8_t* bytes)
+{
+    return reinterpret_cast<float*>(bytes); // NOLINT(*-reinterpret-cast): FFmpeg's API
+}
+/// A decoded frame's planes as the converters take them.
+inline const std::uint8_t** inputPlanes(const AVFrame& frame)
+{
+    return const_cast<const std::uint8_t**>(frame.extended_data); // NOLINT(*-const-cast)
+}
+inline const std::uint8_t* const* planesOf(const AVFrame& frame)
+{
+    return static_cast<const std::uint8_t* const*>(frame.data);
+}
+inline const int* stridesOf(const AVFrame& frame)
+{
+    return static_cast<const int*>(frame.linesize);
+}
+
+/// Three bytes as six upper-case hex digits: H.264's profile, constraints and level.
+inline std::string profileHex(const std::uint8_t* bytes)
+{
+    static constexpr std::string_view digits = "0123456789ABCDEF";
+    std::string text;
+    for (int i = 0; i < 3; ++i) {
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 0x0F];
+    }
+    return text;
+}
+
 /// FFmpeg's text for an error code.
 inline std::string avErrorText(int code)
 {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
+    std::array<char, AV_ERROR_MAX_STRING_SIZE> text{};
+    av_strerror(code, text.data(), text.size());
+    return text.data();
 }
 
 /// A new frame holding a reference to `frame`'s buffers.

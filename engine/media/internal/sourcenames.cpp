@@ -32,7 +32,7 @@ Result<std::optional<CaptureInput>> cameraSource(const std::string& name)
 {
     std::string rest;
     if (name.empty() || name == "push:") {
-        return OptionalInput(std::nullopt);
+        return {std::nullopt};
     }
     if (takePrefix(name, "lavfi:", rest) && !rest.empty()) {
         CaptureInput input;
@@ -40,7 +40,7 @@ Result<std::optional<CaptureInput>> cameraSource(const std::string& name)
         input.url = rest;
         input.video = true;
         input.paced = true;
-        return OptionalInput(input);
+        return {input};
     }
     return OptionalInput::failure("A camera is lavfi:GRAPH, not " + name + ".");
 }
@@ -54,17 +54,17 @@ Result<CaptureInput> microphoneSource(const std::string& name)
         input.format = "lavfi";
         input.url = "anullsrc=r=48000:cl=mono";
         input.paced = true;
-        return R(input);
+        return {input};
     }
     if (takePrefix(name, "wav:", rest) && !rest.empty()) {
         CaptureInput input;
         input.url = rest;
         input.paced = true;
         input.silenceAfterEnd = true;
-        return R(input);
+        return {input};
     }
     if (takePrefix(name, "pulse:", rest)) {
-        return R(pulseInput(rest));
+        return {pulseInput(rest)};
     }
     return R::failure("A microphone is wav:FILE, pulse: or pulse:NAME, not " + name + ".");
 }
@@ -73,7 +73,7 @@ Result<std::optional<CaptureInput>> screenSource(const std::string& name)
 {
     std::string rest;
     if (name.empty()) {
-        return OptionalInput(std::nullopt);
+        return {std::nullopt};
     }
     if (!takePrefix(name, "x11:", rest) || rest.empty()) {
         return OptionalInput::failure("A screen is x11:DISPLAY or x11:DISPLAY:WINDOW-ID, not " +
@@ -91,7 +91,7 @@ Result<std::optional<CaptureInput>> screenSource(const std::string& name)
         rest = rest.substr(0, last);
     }
     input.url = rest;
-    return OptionalInput(input);
+    return {input};
 }
 
 CaptureInput screenSoundSource()

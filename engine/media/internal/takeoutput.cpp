@@ -38,9 +38,7 @@ std::string h264Profile(const AVCodecContext& codec)
     }
     for (int i = 0; i + 6 < size; ++i) {
         if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && (data[i + 3] & 0x1F) == 7) {
-            char text[7] = {};
-            std::snprintf(text, sizeof text, "%02X%02X%02X", data[i + 4], data[i + 5], data[i + 6]);
-            return text;
+            return profileHex(data + i + 4);
         }
     }
     return {};
@@ -172,7 +170,7 @@ Result<std::unique_ptr<TakeOutput>> TakeOutput::open(const OutputSettings& setti
         return R::failure("The recording didn’t start: " + avErrorText(rc));
     }
     output->m_thread = std::thread([raw = output.get()] { raw->run(); });
-    return R(std::move(output));
+    return {std::move(output)};
 }
 
 TakeOutput::~TakeOutput()
@@ -189,8 +187,8 @@ TakeOutput::~TakeOutput()
 
 int TakeOutput::writeBytes(void* opaque, std::uint8_t* data, int size)
 {
-    static_cast<TakeOutput*>(opaque)->m_bytes.append(reinterpret_cast<const char*>(data),
-                                                     static_cast<std::size_t>(size));
+    static_cast<TakeOutput*>(opaque)->m_bytes.append(std::string_view(
+        static_cast<const char*>(static_cast<const void*>(data)), static_cast<std::size_t>(size)));
     return size;
 }
 
@@ -303,7 +301,7 @@ void TakeOutput::encodeSound(const std::vector<float>& samples, bool last)
         if (av_frame_get_buffer(frame.get(), 0) < 0) {
             return;
         }
-        auto* out = reinterpret_cast<float*>(frame->data[0]);
+        float* out = floatsOf(frame->data[0]);
         std::fill(out, out + frame->nb_samples, 0.0F);
         std::copy_n(m_soundWaiting.data() + used, count, out);
         frame->pts = m_soundPts;

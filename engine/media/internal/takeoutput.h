@@ -38,6 +38,8 @@ public:
     ~TakeOutput();
     TakeOutput(const TakeOutput&) = delete;
     TakeOutput& operator=(const TakeOutput&) = delete;
+    TakeOutput(TakeOutput&&) = delete;
+    TakeOutput& operator=(TakeOutput&&) = delete;
 
     /// The media type of what is written, profile and level included.
     [[nodiscard]] const std::string& writtenType() const { return m_writtenType; }

@@ -14,10 +14,9 @@ std::optional<std::string> thumbnailOf(const AVFrame& picture, int width)
         return std::nullopt;
     }
     const int outWidth = std::min(width, picture.width) & ~1;
-    const int outHeight =
-        std::max(2, static_cast<int>(static_cast<std::int64_t>(picture.height) * outWidth /
-                                     picture.width) &
-                        ~1);
+    const int outHeight = std::max(
+        2, static_cast<int>(static_cast<std::int64_t>(picture.height) * outWidth / picture.width) &
+               ~1);
     SwsPtr sws(sws_getContext(picture.width, picture.height,
                               static_cast<AVPixelFormat>(picture.format), outWidth, outHeight,
                               AV_PIX_FMT_YUVJ420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
@@ -28,8 +27,9 @@ std::optional<std::string> thumbnailOf(const AVFrame& picture, int width)
     if (!sws || av_frame_get_buffer(small.get(), 0) < 0) {
         return std::nullopt;
     }
-    sws_scale(sws.get(), picture.data, picture.linesize, 0, picture.height, small->data,
-              small->linesize);
+    sws_scale(sws.get(), planesOf(picture), stridesOf(picture), 0, picture.height,
+              static_cast<std::uint8_t* const*>(small->data),
+              static_cast<const int*>(small->linesize));
 
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
     if (codec == nullptr) {
@@ -53,8 +53,8 @@ std::optional<std::string> thumbnailOf(const AVFrame& picture, int width)
         return std::nullopt;
     }
     std::vector<char> text(AV_BASE64_SIZE(packet->size));
-    if (av_base64_encode(text.data(), static_cast<int>(text.size()), packet->data,
-                         packet->size) == nullptr) {
+    if (av_base64_encode(text.data(), static_cast<int>(text.size()), packet->data, packet->size) ==
+        nullptr) {
         return std::nullopt;
     }
     return "data:image/jpeg;base64," + std::string(text.data());
