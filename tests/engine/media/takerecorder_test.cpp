@@ -1,3 +1,4 @@
+#include "media/internal/sourcenames.h"
 #include "media/takerecorder.h"
 #include "mediaprobe.h"
 #include "studio/studiorules.h"
@@ -313,6 +314,30 @@ TEST_F(TakeRecorderTest, SourcesOfTheWrongKindAreRefusedWithNothingStored)
         EXPECT_EQ(started.error(), c.message);
     }
     EXPECT_FALSE(storedTake("refused"));
+}
+
+TEST(RecorderSourceNames, TellADisplayFromOneOfItsWindows)
+{
+    struct Case {
+        const char* name;
+        const char* url;
+        const char* window; ///< "" for the whole screen
+    };
+    const Case cases[] = {
+        {"x11::1", ":1", ""},
+        {"x11::1.0", ":1.0", ""},
+        {"x11::1:0x400001", ":1", "0x400001"},
+        {"x11::99.0:4194305", ":99.0", "4194305"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto input = media::screenSource(c.name);
+        ASSERT_TRUE(input);
+        ASSERT_TRUE(input.value());
+        EXPECT_EQ(input.value()->url, c.url);
+        const auto window = input.value()->options.find("window_id");
+        EXPECT_EQ(window == input.value()->options.end() ? "" : window->second, c.window);
+    }
 }
 
 /// An X server of its own for the screen, on a display number it picks itself (so never
