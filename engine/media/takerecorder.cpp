@@ -118,6 +118,12 @@ struct TakeRecorder::Impl {
     bool cameraStallReported = false;
     bool cameraResizeReported = false;
     bool thumbTaken = false;
+    bool sourcesOpen = false;
+    int cameraWidth = 0;
+    int cameraHeight = 0;
+    int screenWidth = 0;
+    int screenHeight = 0;
+    double screenRate = 30;
     double cameraRate = 30;
 
     std::atomic<bool> storageFailed = false;
@@ -169,7 +175,7 @@ struct TakeRecorder::Impl {
         if (!cameraFitter) {
             return;
         }
-        const bool resized = frame.width != take.width || frame.height != take.height;
+        const bool resized = frame.width != cameraWidth || frame.height != cameraHeight;
         const bool reportResize = resized && !cameraResizeReported;
         cameraResizeReported = cameraResizeReported || resized;
         FramePtr fitted = cameraFitter->fit(frame);
@@ -313,11 +319,23 @@ TakeRecorder::TakeRecorder(StudioStorage& storage)
 
 TakeRecorder::~TakeRecorder()
 {
-    m_impl->tickerStopping = true;
-    if (m_impl->ticker.joinable()) {
-        m_impl->ticker.join();
+    Impl& d = *m_impl;
+    bool wasRunning = false;
+    {
+        const std::lock_guard lock(d.mutex);
+        wasRunning = d.running;
+        d.running = false;
     }
-    m_impl->closeSources();
+    close();
+    // A take never stopped keeps its pieces, stored before the storage may outlive this, and
+    // stays "recording" for recovery.
+    if (wasRunning) {
+        d.mainOutput->finish();
+        if (d.screenOutput) {
+            d.screenOutput->finish();
+        }
+        d.storage.submit([](StudioDatabase&) { return true; }).get();
+    }
     m_impl->mainOutput.reset();
     m_impl->screenOutput.reset();
 }
@@ -347,55 +365,49 @@ std::optional<std::string> recorderMediaType(bool camera, bool screen)
     return chooseMediaType(camera ? MediaList::camera : MediaList::soundOnly, support);
 }
 
-Result<Take> TakeRecorder::start(Take take, const RecorderSources& sources)
+Result<std::monostate> TakeRecorder::open(const RecorderSources& sources)
 {
-    using R = Result<Take>;
+    using Opened = Result<std::monostate>;
     Impl& d = *m_impl;
     if (recording()) {
-        return R::failure("A take is already recording.");
+        return Opened::failure("A take is already recording.");
     }
-    d.closeSources();
-    // Whatever an earlier start or take left queued is done before the flags are reset.
-    d.storage.submit([](StudioDatabase&) { return true; }).get();
-    d.storageFailed = false;
-    d.mainPieces = 0;
-    d.screenPieces = 0;
-    d.mainBytes = 0;
-    d.picturesRepeated = 0;
+    close();
     d.pushCamera = false;
-
     const auto cameraInput = cameraSource(sources.camera);
     if (!cameraInput) {
-        return R::failure(cameraInput.error());
+        return Opened::failure(cameraInput.error());
     }
     d.pushCamera = sources.camera == "push:";
     if (cameraInput.value()) {
         auto opened = AvCapture::open(*cameraInput.value());
         if (!opened) {
-            return R::failure(std::string(recordermessages::cameraFailed) + " " + opened.error());
+            return Opened::failure(std::string(recordermessages::cameraFailed) + " " +
+                                   opened.error());
         }
         d.camera = std::move(opened).value();
     }
     const auto microphoneInput = microphoneSource(sources.microphone);
     if (!microphoneInput) {
-        return R::failure(microphoneInput.error());
+        return Opened::failure(microphoneInput.error());
     }
     {
         auto opened = AvCapture::open(microphoneInput.value());
         if (!opened) {
-            return R::failure(std::string(recordermessages::microphoneFailed) + " " +
-                              opened.error());
+            return Opened::failure(std::string(recordermessages::microphoneFailed) + " " +
+                                   opened.error());
         }
         d.microphone = std::move(opened).value();
     }
     const auto screenInput = screenSource(sources.screen);
     if (!screenInput) {
-        return R::failure(screenInput.error());
+        return Opened::failure(screenInput.error());
     }
     if (screenInput.value()) {
         auto opened = AvCapture::open(*screenInput.value());
         if (!opened) {
-            return R::failure(std::string(recordermessages::screenFailed) + " " + opened.error());
+            return Opened::failure(std::string(recordermessages::screenFailed) + " " +
+                                   opened.error());
         }
         d.screen = std::move(opened).value();
         if (sources.screenSound) {
@@ -405,6 +417,93 @@ Result<Take> TakeRecorder::start(Take take, const RecorderSources& sources)
             }
         }
     }
+
+    const bool hasCamera = d.camera || d.pushCamera;
+    {
+        const std::lock_guard lock(d.mutex);
+        // Encoders want even sizes.
+        d.cameraWidth = (d.camera ? d.camera->width() : sources.pushWidth) & ~1;
+        d.cameraHeight = (d.camera ? d.camera->height() : sources.pushHeight) & ~1;
+        d.cameraRate = d.camera ? std::min(d.camera->frameRate(), 30.0) : 30.0;
+        d.screenWidth = d.screen ? d.screen->width() & ~1 : 0;
+        d.screenHeight = d.screen ? d.screen->height() & ~1 : 0;
+        d.screenRate = d.screen ? std::min(d.screen->frameRate(), 30.0) : 30.0;
+        d.cameraFitter =
+            hasCamera ? std::make_unique<PictureFitter>(d.cameraWidth, d.cameraHeight) : nullptr;
+        d.screenFitter =
+            d.screen ? std::make_unique<PictureFitter>(d.screenWidth, d.screenHeight) : nullptr;
+        d.lastCameraMs = steadyMs();
+        d.sourcesOpen = true;
+    }
+    const auto noPicture = [](const AVFrame&) {};
+    const auto noSound = [](const float*, int) {};
+    d.microphone->start(
+        noPicture, [&d](const float* s, int n) { d.onMicrophone(s, n); },
+        [&d](const std::string&) { d.report(recordermessages::microphoneFailed, false); });
+    if (d.camera) {
+        // A camera that ends is one that stopped: the ticker stands its last picture in.
+        d.camera->start([&d](const AVFrame& frame) { d.onCameraPicture(frame); }, noSound,
+                        [](const std::string&) {});
+    }
+    if (d.screen) {
+        d.screen->start(
+            [&d](const AVFrame& frame) { d.onScreenPicture(frame); }, noSound,
+            [&d](const std::string&) { d.report(recordermessages::screenStopped, true); });
+    }
+    if (d.screenSound) {
+        d.screenSound->start(
+            noPicture, [&d](const float* s, int n) { d.onScreenSound(s, n); },
+            [](const std::string&) {});
+    }
+    d.tickerStopping = false;
+    d.ticker = std::thread([&d, hasCamera] { d.runTicker(hasCamera); });
+    return {std::monostate{}};
+}
+
+void TakeRecorder::close()
+{
+    Impl& d = *m_impl;
+    if (recording()) {
+        return;
+    }
+    d.tickerStopping = true;
+    if (d.ticker.joinable()) {
+        d.ticker.join();
+    }
+    d.closeSources();
+    const std::lock_guard lock(d.mutex);
+    d.cameraFitter.reset();
+    d.screenFitter.reset();
+    d.cameraPicture.reset();
+    d.screenPicture.reset();
+    d.sourcesOpen = false;
+}
+
+Result<Take> TakeRecorder::start(Take take, const RecorderSources& sources)
+{
+    if (auto opened = open(sources); !opened) {
+        return Result<Take>::failure(opened.error());
+    }
+    return start(std::move(take));
+}
+
+Result<Take> TakeRecorder::start(Take take)
+{
+    using R = Result<Take>;
+    Impl& d = *m_impl;
+    if (recording()) {
+        return R::failure("A take is already recording.");
+    }
+    if (!d.sourcesOpen) {
+        return R::failure("Nothing is open to record.");
+    }
+    // Whatever an earlier start or take left queued is done before the flags are reset.
+    d.storage.submit([](StudioDatabase&) { return true; }).get();
+    d.storageFailed = false;
+    d.mainPieces = 0;
+    d.screenPieces = 0;
+    d.mainBytes = 0;
+    d.picturesRepeated = 0;
 
     const bool hasCamera = d.camera || d.pushCamera;
     EncoderSupport support = encoderSupport();
@@ -420,17 +519,11 @@ Result<Take> TakeRecorder::start(Take take, const RecorderSources& sources)
     }
     OutputSettings mainSettings;
     mainSettings.format = *mediaFormatOf(*mainType);
-    if (d.camera) {
-        mainSettings.width = d.camera->width();
-        mainSettings.height = d.camera->height();
-        mainSettings.frameRate = std::min(d.camera->frameRate(), 30.0);
-    } else if (d.pushCamera) {
-        mainSettings.width = sources.pushWidth;
-        mainSettings.height = sources.pushHeight;
+    if (hasCamera) {
+        mainSettings.width = d.cameraWidth;
+        mainSettings.height = d.cameraHeight;
+        mainSettings.frameRate = d.cameraRate;
     }
-    // Encoders want even sizes.
-    mainSettings.width &= ~1;
-    mainSettings.height &= ~1;
     auto mainOutput = TakeOutput::open(mainSettings, d.pieceSink(take.id, d.mainPieces, true));
     if (!mainOutput) {
         return R::failure(mainOutput.error());
@@ -447,9 +540,9 @@ Result<Take> TakeRecorder::start(Take take, const RecorderSources& sources)
         if (!d.screenSound) {
             screenSettings.format.audio.clear();
         }
-        screenSettings.width = d.screen->width() & ~1;
-        screenSettings.height = d.screen->height() & ~1;
-        screenSettings.frameRate = std::min(d.screen->frameRate(), 30.0);
+        screenSettings.width = d.screenWidth;
+        screenSettings.height = d.screenHeight;
+        screenSettings.frameRate = d.screenRate;
         screenSettings.videoBitRate = 8'000'000;
         auto opened = TakeOutput::open(screenSettings,
                                        d.pieceSink(screenFileId(take.id), d.screenPieces, false));
@@ -486,12 +579,6 @@ Result<Take> TakeRecorder::start(Take take, const RecorderSources& sources)
         d.take = take;
         d.mainOutput = std::move(mainOutput).value();
         d.screenOutput = std::move(screenOutput);
-        d.cameraFitter =
-            hasCamera ? std::make_unique<PictureFitter>(take.width, take.height) : nullptr;
-        d.screenFitter =
-            d.screen ? std::make_unique<PictureFitter>(screenSettings.width, screenSettings.height)
-                     : nullptr;
-        d.cameraRate = mainSettings.frameRate;
         d.cameraResizeReported = false;
         d.cameraStallReported = false;
         d.thumbTaken = false;
@@ -502,28 +589,6 @@ Result<Take> TakeRecorder::start(Take take, const RecorderSources& sources)
         d.pausedMs = 0;
         d.clock = SampleClock{AvCapture::kSampleRate, d.micSamples, 0};
     }
-    const auto noPicture = [](const AVFrame&) {};
-    const auto noSound = [](const float*, int) {};
-    d.microphone->start(
-        noPicture, [&d](const float* s, int n) { d.onMicrophone(s, n); },
-        [&d](const std::string&) { d.report(recordermessages::microphoneFailed, false); });
-    if (d.camera) {
-        // A camera that ends is one that stopped: the ticker stands its last picture in.
-        d.camera->start([&d](const AVFrame& frame) { d.onCameraPicture(frame); }, noSound,
-                        [](const std::string&) {});
-    }
-    if (d.screen) {
-        d.screen->start(
-            [&d](const AVFrame& frame) { d.onScreenPicture(frame); }, noSound,
-            [&d](const std::string&) { d.report(recordermessages::screenStopped, true); });
-    }
-    if (d.screenSound) {
-        d.screenSound->start(
-            noPicture, [&d](const float* s, int n) { d.onScreenSound(s, n); },
-            [](const std::string&) {});
-    }
-    d.tickerStopping = false;
-    d.ticker = std::thread([&d, hasCamera] { d.runTicker(hasCamera); });
     return {std::move(take)};
 }
 
@@ -586,11 +651,7 @@ Result<Take> TakeRecorder::stop(const TakeTimeline& timeline)
         takeMs = d.takeMsLocked(now);
         d.running = false;
     }
-    d.tickerStopping = true;
-    if (d.ticker.joinable()) {
-        d.ticker.join();
-    }
-    d.closeSources();
+    // The sources stay open for the next take; nothing reaches the outputs any more.
     d.mainOutput->finish();
     if (d.screenOutput) {
         d.screenOutput->finish();
@@ -599,8 +660,6 @@ Result<Take> TakeRecorder::stop(const TakeTimeline& timeline)
     {
         const std::lock_guard lock(d.mutex);
         take = d.take;
-        d.cameraFitter.reset();
-        d.screenFitter.reset();
     }
     take.timeline = timeline;
     take.duration = timeline.duration > 0 ? timeline.duration : static_cast<double>(takeMs) / 1000;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <variant>
 
 namespace tellwave {
 
@@ -123,8 +124,15 @@ public:
     /// another build's choice).
     void limitEncoders(const EncoderSupport& allowed);
 
-    /// Opens the sources and starts `take` (id, script and title filled in; the rest comes
-    /// from the sources). The take is stored "recording" before this returns.
+    /// Opens the sources (closing any open before): previews, the level and the sound listener
+    /// run from here on, and they stay open from take to take until close().
+    [[nodiscard]] Result<std::monostate> open(const RecorderSources& sources);
+    /// Closes the sources; nothing while a take records.
+    void close();
+    /// Starts `take` (id, script and title filled in; the rest comes from the open sources).
+    /// The take is stored "recording" before this returns.
+    [[nodiscard]] Result<Take> start(Take take);
+    /// open(), then start().
     [[nodiscard]] Result<Take> start(Take take, const RecorderSources& sources);
     void pause();
     void resume();

@@ -189,6 +189,55 @@ TEST_F(TakeRecorderTest, CameraAndMicrophoneJoinIntoAFileThatPlaysToItsEnd)
     }
 }
 
+TEST_F(TakeRecorderTest, SourcesStayOpenFromTakeToTakeWithPreviewsBefore)
+{
+    TakeRecorder recorder(storage());
+    ASSERT_TRUE(recorder.open({kCamera, "wav:" + m_wav.string(), ""}));
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    while (!recorder.latestCameraPicture() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(recorder.latestCameraPicture()) << "no preview before the take";
+    EXPECT_FALSE(recorder.recording());
+    EXPECT_FALSE(storedTake("first"));
+    for (const char* id : {"first", "second"}) {
+        SCOPED_TRACE(id);
+        auto started = recorder.start(newTake(id));
+        ASSERT_TRUE(started) << started.error();
+        std::this_thread::sleep_for(1200ms);
+        TakeTimeline timeline;
+        timeline.duration = 1.2;
+        const auto finished = recorder.stop(timeline);
+        ASSERT_TRUE(finished) << finished.error();
+        const fs::path file = mediaPath(id);
+        EXPECT_EQ(decodeProblems(file), "");
+        // Each take's media begins at its own start.
+        EXPECT_NEAR(streamSeconds(file, "v:0").value_or(0), 1.2, 0.2);
+        EXPECT_NEAR(streamSeconds(file, "a:0").value_or(0), 1.2, 0.2);
+    }
+    EXPECT_TRUE(recorder.latestCameraPicture());
+    recorder.close();
+    EXPECT_FALSE(recorder.latestCameraPicture());
+    EXPECT_FALSE(recorder.start(newTake("closed")));
+}
+
+TEST_F(TakeRecorderTest, ARecorderGoneMidTakeLeavesItsPiecesForRecovery)
+{
+    {
+        TakeRecorder recorder(storage());
+        ASSERT_TRUE(recorder.start(newTake("left"), {kCamera, "wav:" + m_wav.string(), ""}));
+        std::this_thread::sleep_for(1500ms);
+    }
+    ASSERT_TRUE(storedTake("left"));
+    EXPECT_EQ(storedTake("left")->status, Take::kRecording);
+    const auto recovered =
+        storage().submit([](StudioDatabase& db) { return db.recoverTake("left"); }).get();
+    ASSERT_TRUE(recovered && recovered.value());
+    const fs::path file = mediaPath("left");
+    EXPECT_EQ(decodeProblems(file), "");
+    EXPECT_NEAR(streamSeconds(file, "v:0").value_or(0), 1.5, 0.3);
+}
+
 TEST_F(TakeRecorderTest, PausedTimeIsLeftOutOfTheMediaAndTheDuration)
 {
     TakeRecorder recorder(storage());
