@@ -119,6 +119,7 @@ struct TakeRecorder::Impl {
     bool cameraResizeReported = false;
     bool thumbTaken = false;
     bool sourcesOpen = false;
+    bool microphoneWaits = false;
     int cameraWidth = 0;
     int cameraHeight = 0;
     int screenWidth = 0;
@@ -302,6 +303,14 @@ struct TakeRecorder::Impl {
         }
     }
 
+    void startMicrophone()
+    {
+        microphoneWaits = false;
+        microphone->start(
+            [](const AVFrame&) {}, [this](const float* s, int n) { onMicrophone(s, n); },
+            [this](const std::string&) { report(recordermessages::microphoneFailed, false); });
+    }
+
     void closeSources()
     {
         for (auto* capture : {&camera, &microphone, &screen, &screenSound}) {
@@ -437,9 +446,11 @@ Result<std::monostate> TakeRecorder::open(const RecorderSources& sources)
     }
     const auto noPicture = [](const AVFrame&) {};
     const auto noSound = [](const float*, int) {};
-    d.microphone->start(
-        noPicture, [&d](const float* s, int n) { d.onMicrophone(s, n); },
-        [&d](const std::string&) { d.report(recordermessages::microphoneFailed, false); });
+    // A sound file stands in for a reading during the take, so it plays from the take's start.
+    d.microphoneWaits = microphoneInput.value().silenceAfterEnd;
+    if (!d.microphoneWaits) {
+        d.startMicrophone();
+    }
     if (d.camera) {
         // A camera that ends is one that stopped: the ticker stands its last picture in.
         d.camera->start([&d](const AVFrame& frame) { d.onCameraPicture(frame); }, noSound,
@@ -588,6 +599,9 @@ Result<Take> TakeRecorder::start(Take take)
         d.lastCameraMs = d.startMs;
         d.pausedMs = 0;
         d.clock = SampleClock{AvCapture::kSampleRate, d.micSamples, 0};
+    }
+    if (d.microphoneWaits) {
+        d.startMicrophone();
     }
     return {std::move(take)};
 }
