@@ -7,15 +7,19 @@
 #   2. the same for 1 minute, for its time to "ready";
 #   3. KILLS kill -9s at random moments 2 to 8 s into a 1080p30 take, each followed by
 #      "studio recover --all": the database's integrity check, and how many seconds before
-#      the kill the recovered media ends.
+#      the kill the recovered media ends;
+#   4. the camera and a 1920x1080 screen (a private Xvfb) together for SCREEN_SECONDS:
+#      pictures dropped of each.
+# A count of 0 skips its part.
 #
-#   bench/recorder_bench.sh [BUILD_DIR [MINUTES [KILLS]]]
+#   bench/recorder_bench.sh [BUILD_DIR [MINUTES [KILLS [SCREEN_SECONDS]]]]
 #
 # Needs ffmpeg/ffprobe, flite and python3.
 set -euo pipefail
 BUILD=${1:-build}
 MINUTES=${2:-10}
 KILLS=${3:-20}
+SCREEN_SECONDS=${4:-120}
 CLI_BUILT=$BUILD/bin/tellwave-cli
 [ -x "$CLI_BUILT" ] || { echo "missing $CLI_BUILT: build first" >&2; exit 1; }
 for tool in ffmpeg ffprobe flite python3; do
@@ -26,11 +30,13 @@ trap 'rm -rf "$WORK"' EXIT
 # A copy, so that a rebuild during the run changes nothing.
 cp "$CLI_BUILT" "$WORK/tellwave-cli"
 
-CLI="$WORK/tellwave-cli" WORK="$WORK" MINUTES="$MINUTES" KILLS="$KILLS" python3 - <<'PY'
+CLI="$WORK/tellwave-cli" WORK="$WORK" MINUTES="$MINUTES" KILLS="$KILLS" \
+    SCREEN_SECONDS="$SCREEN_SECONDS" python3 - <<'PY'
 import json, os, random, sqlite3, statistics, subprocess, time
 
 cli, work = os.environ["CLI"], os.environ["WORK"]
 minutes, kills = float(os.environ["MINUTES"]), int(os.environ["KILLS"])
+screen_seconds = float(os.environ["SCREEN_SECONDS"])
 camera = "lavfi:testsrc2=size=1920x1080:rate=30"
 tick = os.sysconf("SC_CLK_TCK")
 
@@ -146,11 +152,50 @@ def kill_run(index):
     return {"killedAt": round(killed_at, 2), "mediaSeconds": round(played, 2),
             "lostSeconds": round(killed_at - played, 2), "integrity": integrity}
 
+def private_display():
+    # The first display number without a lock file, from 150 up.
+    for number in range(150, 250):
+        if os.path.exists(f"/tmp/.X{number}-lock"):
+            continue
+        display = f":{number}"
+        xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1920x1080x24", "-nolisten",
+                                 "tcp"], stderr=subprocess.DEVNULL)
+        for _ in range(50):
+            if subprocess.run(["xdpyinfo", "-display", display],
+                              capture_output=True).returncode == 0:
+                return xvfb, display
+            time.sleep(0.1)
+        xvfb.terminate()
+        xvfb.wait()
+    raise SystemExit("Xvfb did not start")
+
+def screen_run(seconds):
+    xvfb, display = private_display()
+    try:
+        done = subprocess.run([cli, "record", "--studio", f"{work}/studio-screen", "--script",
+                               script, "--camera", camera, "--microphone", f"wav:{reading}",
+                               "--screen", f"x11:{display}", "--seconds", str(seconds)],
+                              capture_output=True, text=True)
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+    if done.returncode != 0:
+        raise SystemExit(f"record on {display} failed: {done.stderr.strip()}")
+    take = json.loads(done.stdout)
+    recorder = take["recorder"]
+    expected = seconds * 30
+    return {"seconds": seconds, "cameraDropped": recorder["picturesDropped"],
+            "screenDropped": recorder["screenPicturesDropped"],
+            "cameraDroppedShare": round(recorder["picturesDropped"] / expected, 4),
+            "screenDroppedShare": round(recorder["screenPicturesDropped"] / expected, 4),
+            "screenMime": take["screen"]["mime"], "stopToReadyMs": recorder["stopMs"]}
+
 figures = {}
-figures["long"] = long_run(minutes * 60, True)
-print(json.dumps({"long": figures["long"]}), flush=True)
-figures["oneMinute"] = long_run(60, False)
-print(json.dumps({"oneMinute": figures["oneMinute"]}), flush=True)
+if minutes > 0:
+    figures["long"] = long_run(minutes * 60, True)
+    print(json.dumps({"long": figures["long"]}), flush=True)
+    figures["oneMinute"] = long_run(60, False)
+    print(json.dumps({"oneMinute": figures["oneMinute"]}), flush=True)
 runs = []
 for k in range(kills):
     runs.append(kill_run(k))
@@ -160,5 +205,7 @@ if runs:
     figures["kills"] = {"count": len(runs), "lostMedian": round(statistics.median(lost), 2),
                         "lostMax": max(lost),
                         "integrityOk": sum(r["integrity"] == "ok" for r in runs)}
+if screen_seconds > 0:
+    figures["cameraAndScreen"] = screen_run(screen_seconds)
 print(json.dumps(figures, indent=1))
 PY

@@ -416,9 +416,10 @@ public:
             number += c;
         }
         close(numberPipe[0]);
+        // One that lost a race for its display number has gone again.
         if (!number.empty()) {
             m_name = ":" + number;
-            m_ready = true;
+            m_ready = testing::runShell("xdpyinfo -display " + m_name + " >/dev/null").status == 0;
         }
     }
     ~PrivateDisplay()
