@@ -24,6 +24,7 @@ Arguments::Arguments(const std::vector<std::string>& args,
                 throw CliError("Option " + arg + " needs a value.");
             }
             m_options[name] = args[++k];
+            m_repeated.emplace(name, args[k]);
         } else {
             m_positional.push_back(arg);
         }
@@ -37,6 +38,16 @@ std::optional<std::string> Arguments::option(const std::string& name) const
         return std::nullopt;
     }
     return found->second;
+}
+
+std::vector<std::string> Arguments::all(const std::string& name) const
+{
+    std::vector<std::string> values;
+    const auto [first, last] = m_repeated.equal_range(name);
+    for (auto it = first; it != last; ++it) {
+        values.push_back(it->second);
+    }
+    return values;
 }
 
 std::optional<std::int64_t> Arguments::integer(const std::string& name, std::int64_t min,

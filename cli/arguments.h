@@ -26,7 +26,10 @@ public:
 
     [[nodiscard]] const std::vector<std::string>& positional() const { return m_positional; }
     [[nodiscard]] bool has(const std::string& name) const { return m_options.contains(name); }
+    /// The last value given for the option.
     [[nodiscard]] std::optional<std::string> option(const std::string& name) const;
+    /// Every value given for an option that may be repeated, in order.
+    [[nodiscard]] std::vector<std::string> all(const std::string& name) const;
 
     /// The option as a whole number in [min, max], or nullopt when absent.
     [[nodiscard]] std::optional<std::int64_t> integer(const std::string& name, std::int64_t min,
@@ -40,6 +43,7 @@ public:
 private:
     std::vector<std::string> m_positional;
     std::map<std::string, std::string> m_options;
+    std::multimap<std::string, std::string> m_repeated;
 };
 
 } // namespace tellwave::cli

@@ -15,38 +15,10 @@ namespace tellwave::cli {
 
 namespace {
 
-struct EngineChoice {
-    RecognizerWorker::DecoderFactory factory;
-    std::vector<PackFile> files;
-    EngineKind kind = EngineKind::Sherpa;
-};
-
-// --engine picks; without it the voice pack (--pack or the installed one) when there is one,
-// otherwise the system engine, as voice mode does.
 EngineChoice chooseEngine(const Arguments& arguments, const std::string* scriptText,
                           std::string_view command)
 {
-    const auto engine = arguments.option("engine");
-    if (engine && *engine != "sherpa" && *engine != "system") {
-        throw CliError(std::string(command) + ": --engine is sherpa or system.");
-    }
-    std::optional<Result<std::vector<PackFile>>> pack;
-    if (const auto dir = arguments.option("pack")) {
-        pack = readModelFolder(*dir);
-    } else if (!engine || *engine == "sherpa") {
-        pack = VoicePackStore(VoicePackStore::defaultCacheDir(), nullptr).read();
-    }
-    const bool sherpa = engine ? *engine == "sherpa" : (pack && pack->ok());
-    if (sherpa) {
-        if (!pack || !pack->ok()) {
-            throw CliError(pack ? pack->error() : std::string(voicepackmessages::notDownloaded));
-        }
-        return {sherpaDecoderFactory(), std::move(*pack).value(), EngineKind::Sherpa};
-    }
-    if (!scriptText) {
-        throw CliError(std::string(command) + " --engine system needs --script FILE.");
-    }
-    return {systemDecoderFactory(*scriptText), {}, EngineKind::System};
+    return speechEngine(arguments.option("engine"), arguments.option("pack"), scriptText, command);
 }
 
 AudioClip readClip(const Arguments& arguments, std::string_view command)
@@ -101,6 +73,32 @@ Json statusJson(const VoicePackStatus& status)
 }
 
 } // namespace
+
+EngineChoice speechEngine(const std::optional<std::string>& engine,
+                          const std::optional<std::string>& packDir, const std::string* scriptText,
+                          std::string_view command)
+{
+    if (engine && *engine != "sherpa" && *engine != "system") {
+        throw CliError(std::string(command) + ": --engine is sherpa or system.");
+    }
+    std::optional<Result<std::vector<PackFile>>> pack;
+    if (packDir) {
+        pack = readModelFolder(*packDir);
+    } else if (!engine || *engine == "sherpa") {
+        pack = VoicePackStore(VoicePackStore::defaultCacheDir(), nullptr).read();
+    }
+    const bool sherpa = engine ? *engine == "sherpa" : (pack && pack->ok());
+    if (sherpa) {
+        if (!pack || !pack->ok()) {
+            throw CliError(pack ? pack->error() : std::string(voicepackmessages::notDownloaded));
+        }
+        return {sherpaDecoderFactory(), std::move(*pack).value(), EngineKind::Sherpa};
+    }
+    if (!scriptText) {
+        throw CliError(std::string(command) + " --engine system needs --script FILE.");
+    }
+    return {systemDecoderFactory(*scriptText), {}, EngineKind::System};
+}
 
 Command transcribeCommand()
 {

@@ -1,5 +1,6 @@
 #include "commands/studiocommands.h"
 
+#include "commands/recordcommands.h"
 #include "studio/studiodatabase.h"
 #include "studio/takedownload.h"
 #include "studio/timelinecollector.h"
@@ -119,14 +120,8 @@ Json takeSummary(const Take& take)
 
 StudioDatabase openStudio(const Arguments& arguments)
 {
-    const std::string folder =
-        arguments.option("studio").value_or(StudioDatabase::defaultFolder().string());
-    struct stat info {};
-    if (stat(folder.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
-        throw CliError("Couldn’t use " + folder + " as the studio: it isn’t a folder.");
-    }
     StudioDatabase::Options options;
-    options.folder = folder;
+    options.folder = studioFolder(arguments);
     return StudioDatabase(std::move(options));
 }
 
@@ -172,6 +167,17 @@ Json recoverAll(StudioDatabase& studio)
 
 } // namespace
 
+std::string studioFolder(const Arguments& arguments)
+{
+    std::string folder =
+        arguments.option("studio").value_or(StudioDatabase::defaultFolder().string());
+    struct stat info {};
+    if (stat(folder.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+        throw CliError("Couldn’t use " + folder + " as the studio: it isn’t a folder.");
+    }
+    return folder;
+}
+
 Command timelineCommand()
 {
     return {"timeline", "timeline [FILE|-]", [](const auto& args, CliContext& context) {
@@ -192,12 +198,15 @@ Command studioCommand()
     return {
         "studio",
         "studio takes | take ID | recover ID | recover --all | delete ID | open-take ID | "
-        "download ID --to FOLDER [--studio DIR]",
-        [](const auto& args, CliContext&) -> CommandOutput {
-            const Arguments arguments(args, {"studio", "to"}, {"all"});
+        "download ID --to FOLDER | add-take --media FILE [--screen FILE] --script FILE "
+        "[--timeline FILE.json] [--title TEXT] [--studio DIR]",
+        [](const auto& args, CliContext& context) -> CommandOutput {
+            const Arguments arguments(
+                args, {"studio", "to", "media", "screen", "script", "timeline", "title"}, {"all"});
             const auto& positional = arguments.positional();
             if (positional.empty()) {
-                throw CliError("studio needs takes, take, recover, delete, open-take or download.");
+                throw CliError(
+                    "studio needs takes, take, recover, delete, open-take, download or add-take.");
             }
             const std::string& action = positional.front();
             if (arguments.has("to") != (action == "download")) {
@@ -205,6 +214,14 @@ Command studioCommand()
             }
             if (arguments.has("all") && action != "recover") {
                 throw CliError("--all goes with studio recover.");
+            }
+            if (action == "add-take" && positional.size() == 1) {
+                return addTake(arguments, context);
+            }
+            for (const char* option : {"media", "screen", "script", "timeline", "title"}) {
+                if (arguments.has(option)) {
+                    throw CliError(std::string("--") + option + " goes with studio add-take.");
+                }
             }
             if (arguments.has("to")) {
                 // Refused before the studio is opened, so nothing is read or written.
@@ -261,7 +278,7 @@ Command studioCommand()
                 return Json{{"files", std::move(files)}};
             }
             throw CliError("studio needs takes, take ID, recover ID, recover --all, delete ID, "
-                           "open-take ID or download ID --to FOLDER.");
+                           "open-take ID, download ID --to FOLDER or add-take.");
         }};
 }
 

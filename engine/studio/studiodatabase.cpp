@@ -1,5 +1,6 @@
 #include "studio/studiodatabase.h"
 
+#include "media/mediafacts.h"
 #include "studio/internal/mediafolder.h"
 #include "system/systemclock.h"
 #include "util/storedjson.h"
@@ -489,6 +490,20 @@ Result<std::optional<Take>> StudioDatabase::recoverTake(const std::string& id)
             return R::failure(screen.error());
         }
         take.screen->size = screen.value().size;
+    }
+    // The record was last saved up to five seconds before the end: the media knows better.
+    if (const int fd = openFile(main.value()); fd >= 0) {
+        const std::string path = "/proc/self/fd/" + std::to_string(fd);
+        if (const auto facts = readMediaFacts(path);
+            facts && facts.value().duration > take.duration) {
+            take.duration = facts.value().duration;
+            take.timeline.duration = std::max(take.timeline.duration, take.duration);
+        }
+        if (const auto levels = measureLevels(path, take.timeline.levelStep);
+            levels && levels.value().size() > take.timeline.rms.size()) {
+            take.timeline.rms = levels.value();
+        }
+        ::close(fd);
     }
     take.status = Take::kReady;
     take.size = main.value().size;
