@@ -123,11 +123,11 @@ ScriptLanguageModel buildScriptLanguageModel(std::string_view body)
                         follows[before][word] += share;
                     }
                     for (const std::string& before : previousWords) {
-                        wordPairs->insert(before + " " + word);
+                        wordPairs->insert(std::string(before).append(" ").append(word));
                     }
                 } else {
                     follows[reading[i - 1]][word] += share;
-                    wordPairs->insert(reading[i - 1] + " " + word);
+                    wordPairs->insert(std::string(reading[i - 1]).append(" ").append(word));
                 }
             }
             if (std::find(ends.begin(), ends.end(), reading.back()) == ends.end()) {

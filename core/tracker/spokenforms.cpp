@@ -23,15 +23,24 @@ constexpr std::string_view ordinal = "%spellout-ordinal";           // twenty-fi
 
 // Formatting is const but ICU promises nothing about sharing one formatter between threads,
 // and a tracker script may be built on any thread.
+struct SpellOut {
+    SpellOut()
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        format = std::make_unique<icu::RuleBasedNumberFormat>(icu::URBNF_SPELLOUT,
+                                                              icu::Locale::getEnglish(), status);
+        if (U_FAILURE(status) != 0) {
+            format.reset(); // no ICU data: nothing is said
+        }
+    }
+    std::unique_ptr<icu::RuleBasedNumberFormat> format;
+};
+
 const icu::RuleBasedNumberFormat* spellOut()
 {
-    thread_local const std::unique_ptr<icu::RuleBasedNumberFormat> format = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        auto made = std::make_unique<icu::RuleBasedNumberFormat>(icu::URBNF_SPELLOUT,
-                                                                 icu::Locale::getEnglish(), status);
-        return U_FAILURE(status) ? nullptr : std::move(made);
-    }();
-    return format.get();
+    thread_local const SpellOut spell;
+    // The analyser takes the thread-local for a local destroyed on return.
+    return spell.format.get(); // NOLINT(clang-analyzer-cplusplus.NewDelete)
 }
 
 void appendWords(std::string_view text, SpokenReading& out)
@@ -65,7 +74,7 @@ SpokenReading spell(std::int64_t n, std::string_view ruleSet)
                    icu::UnicodeString::fromUTF8(
                        icu::StringPiece(ruleSet.data(), static_cast<int32_t>(ruleSet.size()))),
                    text, position, status);
-    if (U_FAILURE(status)) {
+    if (U_FAILURE(status) != 0) {
         return {};
     }
     std::string utf8;
@@ -186,6 +195,9 @@ void addCardinals(std::int64_t n, Readings& out)
     }
     if (n > 100 && n < 1000 && n % 100 != 0) {
         out.add(hundredsPaired(n));
+    }
+    if (n > 1000 && n < 10000 && n % 100 == 0 && n % 1000 != 0) {
+        out.add(spell(n, year)); // fifteen hundred
     }
 }
 

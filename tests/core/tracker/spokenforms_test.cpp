@@ -34,6 +34,7 @@ TEST(SpokenForms, ReadsEachKindOfTokenTheWaysItIsSaid)
         {"205", {"two hundred five", "two hundred and five", "two oh five"}},
         {"100", {"one hundred", "a hundred"}},
         {"1,000,000", {"one million", "a million"}},
+        {"1,500", {"one thousand five hundred", "fifteen hundred"}},
         {"21", {"twenty one"}},
         {"3", {"three"}},
         {"007", {"oh oh seven"}},
