@@ -120,6 +120,21 @@ RunFit fitOf(std::span<const std::vector<std::string>> readings, std::span<const
     return fit;
 }
 
+// The run's last two words or more are the last words of a reading.
+bool endsAReading(std::span<const std::vector<std::string>> readings,
+                  std::span<const std::string> run)
+{
+    for (const std::vector<std::string>& reading : readings) {
+        for (std::size_t n = 2; n <= std::min(run.size(), reading.size()); ++n) {
+            if (std::equal(run.end() - static_cast<std::ptrdiff_t>(n), run.end(),
+                           reading.end() - static_cast<std::ptrdiff_t>(n))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 void VoiceTracker::takeSpoken(const std::string& heard)
@@ -145,14 +160,29 @@ void VoiceTracker::takeSpoken(const std::string& heard)
                 completeRun();
             }
             return;
+        } else if (endsAReading(readings, m_run)) {
+            // A recogniser often mishears the first word of a long number ("two twenty six"
+            // for "twenty twenty six"); two words ending a reading are enough.
+            const std::size_t k = *m_runWord;
+            m_runWord.reset();
+            m_run.clear();
+            accept(words()[k].w);
+            return;
         } else {
-            // Not the number after all: the held words count as heard, in order.
             m_run.pop_back();
+            const std::size_t k = *m_runWord;
             std::vector<std::string> held;
             held.swap(m_run);
             m_runWord.reset();
-            for (const std::string& word : held) {
-                accept(word);
+            if (k + 1 < words().size() && similarToWord(heard, k + 1)) {
+                // It drops the last words just as often ("fifteen" for "fifteen hundred"):
+                // the script's next word confirms the number, as it confirms a skip.
+                accept(words()[k].w);
+            } else {
+                // Not the number after all: the held words count as heard, in order.
+                for (const std::string& word : held) {
+                    accept(word);
+                }
             }
         }
     }
@@ -207,12 +237,14 @@ std::optional<std::size_t> VoiceTracker::runStart(const std::string& heard)
 
 bool VoiceTracker::similarToExpected(const std::string& heard)
 {
-    if (done()) {
-        return false;
-    }
+    return !done() && similarToWord(heard, m_wi);
+}
+
+bool VoiceTracker::similarToWord(const std::string& heard, std::size_t k)
+{
     m_letters.clear();
     appendCodePoints(heard, m_letters);
-    return similarWords(std::u32string_view(m_letters), m_script->letters(m_wi));
+    return similarWords(std::u32string_view(m_letters), m_script->letters(k));
 }
 
 void VoiceTracker::advanceTo(std::size_t k)

@@ -24,8 +24,9 @@ namespace tellwave {
 /// Words written with digits or symbols ("220", "£15", "7:30") are also heard as the run of
 /// words that says them: a run that begins a reading of such a word among the ones the
 /// look-ahead (or a proposed skip) would reach is held back until it ends the reading, and then
-/// counts as that one word; a run that turns out to be something else is taken word by word, as
-/// if it had never been held.
+/// counts as that one word. So does a run whose last two words or more end a reading, and a
+/// run cut short that the script's next word follows. A run that turns out to be something
+/// else is taken word by word, as if it had never been held.
 ///
 /// Knows nothing of time. Once its history slots have grown to the words heard, `feed`
 /// allocates nothing on a script without such words.
@@ -78,6 +79,7 @@ private:
     void completeRun();
     [[nodiscard]] std::optional<std::size_t> runStart(const std::string& heard);
     [[nodiscard]] bool similarToExpected(const std::string& heard);
+    [[nodiscard]] bool similarToWord(const std::string& heard, std::size_t k);
     void step();
     void advanceTo(std::size_t k);
     [[nodiscard]] const HistoryEntry& recent(std::size_t back) const;

@@ -116,6 +116,32 @@ TEST(VoiceTrackerSpokenForms, PassesTheTokenAsSoonAsAReadingEnds)
     });
 }
 
+TEST(VoiceTrackerSpokenForms, TakesANumberTheRecogniserHalfHeard)
+{
+    checkReadings({
+        {"its first word misheard: two words that end a reading",
+         "in 2026 we sold",
+         {"IN", "TWO", "TWENTY", "SIX", "WE"},
+         {1, 1, 1, 2, 3},
+         "sold"},
+        {"its last word dropped: the next script word confirms it",
+         "we sold 1,500 loaves at",
+         {"WE", "SOLD", "FIFTEEN", "LOAVES", "AT"},
+         {1, 2, 2, 4, 5},
+         ""},
+        {"a dropped word reached through a proposed skip",
+         "we sold 1,500 loaves at",
+         {"WE", "FIFTEEN", "LOAVES", "AT"},
+         {1, 1, 4, 5},
+         ""},
+        {"one word that ends a reading is not enough",
+         "in 2026 we sold",
+         {"IN", "TWENTY", "FIVE", "SIX", "WE"},
+         {1, 1, 1, 1, 1},
+         "2026"},
+    });
+}
+
 TEST(VoiceTrackerSpokenForms, GivesBackWordsThatWereNotTheNumber)
 {
     // "one" begins "one hundred": held, then taken as an ordinary word once "of" follows.
