@@ -164,11 +164,14 @@ std::optional<std::int64_t> integerValue(std::string_view text)
     return value;
 }
 
+constexpr std::array<std::string_view, 10> digitWords = {"zero", "one", "two",   "three", "four",
+                                                         "five", "six", "seven", "eight", "nine"};
+
 SpokenReading digitByDigit(std::string_view digits)
 {
     SpokenReading out;
     for (const char c : digits) {
-        out.push_back(c == '0' ? "oh" : spell(c - '0', numbering).front());
+        out.emplace_back(c == '0' ? "oh" : digitWords.at(static_cast<std::size_t>(c - '0')));
     }
     return out;
 }
@@ -225,7 +228,7 @@ void addNumber(std::string_view text, Readings& out)
         }
         SpokenReading fractionWords{"point"};
         for (const char c : fraction) {
-            fractionWords.push_back(spell(c - '0', numbering).front());
+            fractionWords.emplace_back(digitWords.at(static_cast<std::size_t>(c - '0')));
         }
         out.add(join(spell(*n, numbering), fractionWords));
         return;
@@ -325,7 +328,9 @@ bool addMoney(std::string_view text, Readings& out)
             if (*whole == 1) {
                 out.add({"a", unit});
             }
-            out.add(number.list().front());
+            if (!number.list().empty()) {
+                out.add(number.list().front());
+            }
             return true;
         }
         const SpokenReading centWords = spell(*cents, numbering);

@@ -107,10 +107,33 @@ TEST(SpokenForms, LeavesWordsAndWhatItCannotSayAlone)
 
 TEST(SpokenForms, KeepsToTheLimitOfReadings)
 {
-    for (const char* token : {"1999", "$2.50", "19:20", "7:30pm", "220%", "$101"}) {
+    // Ordinary tokens with many readings, and hostile ones that must neither overflow nor throw.
+    for (const char* token : {"1999",
+                              "$2.50",
+                              "19:20",
+                              "7:30pm",
+                              "220%",
+                              "$101",
+                              "999,999,999,999",
+                              "$999,999,999,999.99",
+                              "0:00",
+                              "23:59pm",
+                              "£0.01",
+                              "0th",
+                              "00s",
+                              "#0",
+                              "%%",
+                              "99999999999999999999",
+                              "1:",
+                              "::",
+                              "£",
+                              "#",
+                              "€.",
+                              "A1B2C3D4E5",
+                              "-",
+                              "1-2-3"}) {
         SCOPED_TRACE(token);
         const std::vector<SpokenReading> readings = spokenReadings(token);
-        EXPECT_FALSE(readings.empty());
         EXPECT_LE(readings.size(), maxSpokenReadings);
         for (const SpokenReading& reading : readings) {
             for (const std::string& word : reading) {
