@@ -9,7 +9,8 @@
 #
 #   bench/speech_follow_bench.sh [BUILD_DIR [FOLLOW_OPTIONS…]]
 #
-# With KINDS set (such as KINDS=numbers, or KINDS="clean noise"), only those kinds are read.
+# With KINDS set (such as KINDS="numbers numbers-US", or KINDS="clean skipped-sentence"), only
+# those kinds are read.
 #
 # BUILD_DIR defaults to build, FOLLOW_OPTIONS to "--engine system"; "--engine sherpa --pack DIR"
 # measures a voice pack instead.
@@ -91,11 +92,18 @@ NUMBERS = [
     ("grams", None), ("of", None), ("flour.", None),
 ]
 
-def numbers_reading(tokens):
+# The same script read the American way where the two differ.
+AMERICAN = {"220": "two hundred twenty", "2026": "two thousand twenty six",
+            "1,500": "one thousand five hundred", "£2.50": "two fifty", "15%": "fifteen percent",
+            "7:30": "seven thirty", "5:45.": "five forty five", "£12.99": "twelve ninety nine",
+            "350": "three fifty"}
+
+def numbers_reading(tokens, american=False):
     words = [t["i"] for t in tokens if not t["isDir"]]
     assert len(words) == len(NUMBERS), (len(words), len(NUMBERS))
     spoken, within = [], []
     for (written, said), k in zip(NUMBERS, words):
+        said = AMERICAN.get(written, said) if american else said
         parts = said.split() if said else [written]
         # The token's lag runs from its last word's end; it is begun with its first word.
         spoken += [(w, None) for w in parts[:-1]] + [(parts[-1], k)]
@@ -107,7 +115,7 @@ results = {}
 def follow(tag, kind, body_file, spoken, script_words, within=None):
     """`within`: for each spoken word, the token whose reading it belongs to, when not its own."""
     within = within or [k for _, k in spoken]
-    if kinds and kind not in kinds:
+    if kinds and kind.replace(" ", "-") not in kinds:
         return
     text_file = f"{work}/{tag}-{kind}.txt"
     wav = f"{work}/{tag}-{kind}.wav"
@@ -168,9 +176,10 @@ for number, script in enumerate(scripts):
 numbers_file = f"{work}/numbers.txt"
 open(numbers_file, "w").write(" ".join(written for written, _ in NUMBERS))
 number_tokens = json.loads(run(cli, "tokens", numbers_file))["tokens"]
-numbers_spoken, numbers_within = numbers_reading(number_tokens)
-follow("numbers", "numbers", numbers_file, numbers_spoken,
-       [t["i"] for t in number_tokens if not t["isDir"]], numbers_within)
+for kind, american in (("numbers", False), ("numbers US", True)):
+    numbers_spoken, numbers_within = numbers_reading(number_tokens, american)
+    follow("numbers" + str(american), kind, numbers_file, numbers_spoken,
+           [t["i"] for t in number_tokens if not t["isDir"]], numbers_within)
 
 def pct(values, p):
     values = sorted(values)
