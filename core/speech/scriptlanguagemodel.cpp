@@ -1,6 +1,7 @@
 #include "speech/scriptlanguagemodel.h"
 
 #include "text/scripttext.h"
+#include "tracker/spokenforms.h"
 #include "tracker/wordnormalization.h"
 
 #include <algorithm>
@@ -89,31 +90,60 @@ ScriptLanguageModel buildScriptLanguageModel(std::string_view body)
     std::map<std::string, double> unigramCounts;
     std::map<std::string, std::map<std::string, double>> follows;
     auto wordPairs = std::make_shared<ScriptWordPairs>();
-    std::string previous(sentenceStart);
-    std::string previousWord(sentenceStart);
+    // The last words of the token before, one per way it may have been said.
+    std::vector<std::string> previous{std::string(sentenceStart)};
+    std::vector<std::string> previousWords{std::string(sentenceStart)}; // across sentence ends
     double sentences = 1;
+    const auto endSentence = [&] {
+        for (const std::string& word : previous) {
+            follows[word][std::string(sentenceEnd)] += 1.0 / static_cast<double>(previous.size());
+        }
+    };
     for (const ScriptToken& token : script.tokens) {
         if (token.isDir) {
             continue;
         }
-        const std::string word = speakableWord(token.text);
-        if (word.empty()) {
-            continue;
+        std::vector<SpokenReading> readings = spokenReadings(token.text);
+        if (readings.empty()) {
+            std::string word = speakableWord(token.text);
+            if (word.empty()) {
+                continue;
+            }
+            readings.push_back({std::move(word)});
         }
-        unigramCounts[word] += 1;
-        follows[previous][word] += 1;
-        previousWord.append(" ").append(word);
-        wordPairs->insert(previousWord);
-        previousWord = word;
-        previous = word;
+        // The readings share the token's place, so together they weigh what one word would.
+        const double share = 1.0 / static_cast<double>(readings.size());
+        std::vector<std::string> ends;
+        for (const SpokenReading& reading : readings) {
+            for (std::size_t i = 0; i < reading.size(); ++i) {
+                const std::string& word = reading[i];
+                unigramCounts[word] += share;
+                if (i == 0) {
+                    for (const std::string& before : previous) {
+                        follows[before][word] += share;
+                    }
+                    for (const std::string& before : previousWords) {
+                        wordPairs->insert(std::string(before).append(" ").append(word));
+                    }
+                } else {
+                    follows[reading[i - 1]][word] += share;
+                    wordPairs->insert(std::string(reading[i - 1]).append(" ").append(word));
+                }
+            }
+            if (std::find(ends.begin(), ends.end(), reading.back()) == ends.end()) {
+                ends.push_back(reading.back());
+            }
+        }
+        previous = ends;
+        previousWords = std::move(ends);
         if (endsSentence(token.text)) {
-            follows[previous][std::string(sentenceEnd)] += 1;
-            previous = sentenceStart;
+            endSentence();
+            previous.assign(1, std::string(sentenceStart));
             sentences += 1;
         }
     }
-    if (previous != sentenceStart) {
-        follows[previous][std::string(sentenceEnd)] += 1;
+    if (previous.front() != sentenceStart) {
+        endSentence();
     }
     for (std::string_view filler : hesitationWords) {
         unigramCounts.try_emplace(std::string(filler), 0.0);

@@ -9,7 +9,8 @@
 
 namespace tellwave {
 
-/// What the system engine is told to expect while a script is read: its words in order.
+/// What the system engine is told to expect while a script is read: its words in order, a
+/// word written with digits or symbols ("220", "£2.50") as each of the ways it is said.
 struct ScriptLanguageModel {
     /// Every word the decoder may say (the script's own and the hesitation words), sorted.
     std::vector<std::string> vocabulary;

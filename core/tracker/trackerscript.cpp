@@ -1,6 +1,7 @@
 #include "tracker/trackerscript.h"
 
 #include "tracker/similarity.h"
+#include "tracker/spokenforms.h"
 #include "tracker/wordnormalization.h"
 
 #include <algorithm>
@@ -29,7 +30,28 @@ TrackerScript::TrackerScript(std::span<const ScriptToken> tokens)
         appendCodePoints(normalized, m_letters);
         m_letterStart.push_back(m_letters.size());
         m_cursorAfter.push_back(nextSpoken[k + 1]);
+        addReadings(tokens[k].text, m_words.size() - 1);
     }
+}
+
+void TrackerScript::addReadings(std::string_view token, std::size_t k)
+{
+    std::vector<std::vector<std::string>> readings;
+    for (const SpokenReading& reading : spokenReadings(token)) {
+        std::vector<std::string> normalized;
+        for (const std::string& word : reading) {
+            normalized.push_back(normalizeWord(word));
+        }
+        // A reading that is the word itself needs no mapping.
+        if (!(normalized.size() == 1 && normalized.front() == m_words[k].w)) {
+            readings.push_back(std::move(normalized));
+        }
+    }
+    if (readings.empty()) {
+        return;
+    }
+    m_readings.resize(k + 1);
+    m_readings[k] = std::move(readings);
 }
 
 std::size_t TrackerScript::firstWordFrom(std::size_t cursor) const

@@ -35,12 +35,25 @@ public:
     /// The first word whose token is at or after `cursor`; the number of words if none.
     [[nodiscard]] std::size_t firstWordFrom(std::size_t cursor) const;
 
+    /// The ways word `k` may be said when it is written with digits or symbols, each reading's
+    /// words normalised; empty when the word is said as it is written.
+    [[nodiscard]] std::span<const std::vector<std::string>> readings(std::size_t k) const
+    {
+        return k < m_readings.size() ? std::span<const std::vector<std::string>>(m_readings[k])
+                                     : std::span<const std::vector<std::string>>();
+    }
+    /// Some word has readings.
+    [[nodiscard]] bool hasReadings() const { return !m_readings.empty(); }
+
 private:
+    void addReadings(std::string_view token, std::size_t k);
+
     std::size_t m_tokenCount = 0;
     std::vector<TrackerWord> m_words;
     std::u32string m_letters;               // every word's code points, back to back
     std::vector<std::size_t> m_letterStart; // one more entry than words
     std::vector<std::size_t> m_cursorAfter;
+    std::vector<std::vector<std::vector<std::string>>> m_readings; // empty when no word has any
 };
 
 } // namespace tellwave

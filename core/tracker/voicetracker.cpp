@@ -31,6 +31,9 @@ void VoiceTracker::setCursor(std::size_t tokenIndex)
     m_historyNext = 0;
     m_historySize = 0;
     m_pending.reset();
+    m_runWord.reset();
+    m_run.clear();
+    m_runComplete = false;
 }
 
 std::size_t VoiceTracker::feed(std::span<const std::string> heard)
@@ -77,14 +80,171 @@ void VoiceTracker::feedWord(std::string_view heard)
     if (isHesitationWord(m_normalized) && (done() || m_normalized != words()[m_wi].w)) {
         return;
     }
+    if (m_script->hasReadings()) {
+        takeSpoken(m_normalized);
+        return;
+    }
+    accept(m_normalized);
+}
+
+void VoiceTracker::accept(std::string_view normalized)
+{
     // Slots keep their capacity, so after a few words the ring stops allocating.
     HistoryEntry& entry = m_history[m_historyNext];
-    entry.word.assign(m_normalized);
+    entry.word.assign(normalized);
     entry.letters.clear();
-    appendCodePoints(m_normalized, entry.letters);
+    appendCodePoints(normalized, entry.letters);
     m_historyNext = (m_historyNext + 1) % historyLimit;
     m_historySize = std::min(m_historySize + 1, historyLimit);
     step();
+}
+
+namespace {
+
+struct RunFit {
+    bool begins = false; // some reading starts with the run
+    bool ends = false;   // some reading is the run
+    bool longer = false; // some reading starts with the run and goes on
+};
+
+RunFit fitOf(std::span<const std::vector<std::string>> readings, std::span<const std::string> run)
+{
+    RunFit fit;
+    for (const std::vector<std::string>& reading : readings) {
+        if (reading.size() >= run.size() && std::equal(run.begin(), run.end(), reading.begin())) {
+            fit.begins = true;
+            fit.ends = fit.ends || reading.size() == run.size();
+            fit.longer = fit.longer || reading.size() > run.size();
+        }
+    }
+    return fit;
+}
+
+// The run's last two words or more are the last words of a reading.
+bool endsAReading(std::span<const std::vector<std::string>> readings,
+                  std::span<const std::string> run)
+{
+    for (const std::vector<std::string>& reading : readings) {
+        for (std::size_t n = 2; n <= std::min(run.size(), reading.size()); ++n) {
+            if (std::equal(run.end() - static_cast<std::ptrdiff_t>(n), run.end(),
+                           reading.end() - static_cast<std::ptrdiff_t>(n))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void VoiceTracker::takeSpoken(const std::string& heard)
+{
+    if (m_runWord) {
+        const auto readings = m_script->readings(*m_runWord);
+        m_run.push_back(heard);
+        const RunFit fit = fitOf(readings, m_run);
+        if (m_runComplete) {
+            // The word was passed; the rest of a longer reading of it is no new word, unless the
+            // speaker has clearly moved on to the next one.
+            if (fit.begins && !similarToExpected(heard)) {
+                if (!fit.longer) {
+                    m_runWord.reset();
+                    m_run.clear();
+                }
+                return;
+            }
+            m_runWord.reset();
+            m_run.clear();
+        } else if (fit.begins) {
+            if (fit.ends) {
+                completeRun();
+            }
+            return;
+        } else if (endsAReading(readings, m_run)) {
+            // A recogniser often mishears the first word of a long number ("two twenty six"
+            // for "twenty twenty six"); two words ending a reading are enough.
+            const std::size_t k = *m_runWord;
+            m_runWord.reset();
+            m_run.clear();
+            accept(words()[k].w);
+            return;
+        } else {
+            m_run.pop_back();
+            const std::size_t k = *m_runWord;
+            std::vector<std::string> held;
+            held.swap(m_run);
+            m_runWord.reset();
+            if (k + 1 < words().size() && similarToWord(heard, k + 1)) {
+                // It drops the last words just as often ("fifteen" for "fifteen hundred"):
+                // the script's next word confirms the number, as it confirms a skip.
+                accept(words()[k].w);
+            } else {
+                // Not the number after all: the held words count as heard, in order.
+                for (const std::string& word : held) {
+                    accept(word);
+                }
+            }
+        }
+    }
+    if (const std::optional<std::size_t> k = runStart(heard)) {
+        m_runWord = k;
+        m_run.assign(1, heard);
+        m_runComplete = false;
+        if (heard == words()[*k].w || fitOf(m_script->readings(*k), m_run).ends) {
+            completeRun();
+        }
+        return;
+    }
+    accept(heard);
+}
+
+void VoiceTracker::completeRun()
+{
+    const std::size_t k = *m_runWord;
+    m_runComplete = true;
+    if (!fitOf(m_script->readings(k), m_run).longer) {
+        m_runWord.reset();
+        m_run.clear();
+    }
+    accept(words()[k].w);
+}
+
+std::optional<std::size_t> VoiceTracker::runStart(const std::string& heard)
+{
+    const TrackerScript& script = *m_script;
+    const std::size_t count = script.words().size();
+    const std::span<const std::string> first(&heard, 1);
+    m_letters.clear();
+    appendCodePoints(heard, m_letters);
+    // The same words the rules would try, in the same order: a proposed skip's confirmation,
+    // then the look-ahead up to the first word the heard word already matches.
+    if (m_pending && *m_pending + 1 < count &&
+        fitOf(script.readings(*m_pending + 1), first).begins &&
+        !similarWords(std::u32string_view(m_letters), script.letters(*m_pending + 1))) {
+        return *m_pending + 1;
+    }
+    const std::size_t end = std::min(m_wi + lookahead, count);
+    for (std::size_t k = m_wi; k < end; ++k) {
+        if (fitOf(script.readings(k), first).begins) {
+            return k;
+        }
+        if (similarWords(std::u32string_view(m_letters), script.letters(k))) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+bool VoiceTracker::similarToExpected(const std::string& heard)
+{
+    return !done() && similarToWord(heard, m_wi);
+}
+
+bool VoiceTracker::similarToWord(const std::string& heard, std::size_t k)
+{
+    m_letters.clear();
+    appendCodePoints(heard, m_letters);
+    return similarWords(std::u32string_view(m_letters), m_script->letters(k));
 }
 
 void VoiceTracker::advanceTo(std::size_t k)

@@ -21,8 +21,15 @@ namespace tellwave {
 /// previous word proposed, then against the expected word and the five after it, and finally,
 /// with the two words before it, as a phrase re-anchored 40 words behind to 60 ahead.
 ///
+/// Words written with digits or symbols ("220", "£15", "7:30") are also heard as the run of
+/// words that says them: a run that begins a reading of such a word among the ones the
+/// look-ahead (or a proposed skip) would reach is held back until it ends the reading, and then
+/// counts as that one word. So does a run whose last two words or more end a reading, and a
+/// run cut short that the script's next word follows. A run that turns out to be something
+/// else is taken word by word, as if it had never been held.
+///
 /// Knows nothing of time. Once its history slots have grown to the words heard, `feed`
-/// allocates nothing.
+/// allocates nothing on a script without such words.
 class VoiceTracker {
 public:
     static constexpr std::size_t lookahead = 6;
@@ -67,6 +74,12 @@ private:
     };
 
     void feedWord(std::string_view heard);
+    void takeSpoken(const std::string& heard);
+    void accept(std::string_view normalized);
+    void completeRun();
+    [[nodiscard]] std::optional<std::size_t> runStart(const std::string& heard);
+    [[nodiscard]] bool similarToExpected(const std::string& heard);
+    [[nodiscard]] bool similarToWord(const std::string& heard, std::size_t k);
     void step();
     void advanceTo(std::size_t k);
     [[nodiscard]] const HistoryEntry& recent(std::size_t back) const;
@@ -80,6 +93,12 @@ private:
     std::size_t m_historyNext = 0;
     std::size_t m_historySize = 0;
     std::string m_normalized; // scratch, reused for every heard word
+    std::u32string m_letters; // scratch
+    // A run of heard words that so far reads as word m_runWord, not yet handed to the rules;
+    // once complete, words that only lengthen the reading ("seven" then "o'clock") are dropped.
+    std::optional<std::size_t> m_runWord;
+    std::vector<std::string> m_run;
+    bool m_runComplete = false;
 };
 
 } // namespace tellwave
