@@ -33,7 +33,7 @@ LiveViewModel::LiveViewModel(QObject* parent)
     : QObject(parent)
 {
     m_tick.setInterval(kTickMs);
-    connect(&m_tick, &QTimer::timeout, this, &LiveViewModel::refresh);
+    connect(&m_tick, &QTimer::timeout, this, &LiveViewModel::clockChanged);
 }
 
 LiveViewModel::~LiveViewModel()
@@ -108,6 +108,7 @@ void LiveViewModel::refresh()
         }
     }
     emit changed();
+    emit clockChanged();
 }
 
 std::int64_t LiveViewModel::number(const char* key, std::int64_t fallback) const

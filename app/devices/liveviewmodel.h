@@ -28,8 +28,8 @@ class LiveViewModel : public QObject {
     Q_PROPERTY(QString deviceName READ deviceName NOTIFY changed)
     Q_PROPERTY(QString scriptTitle READ scriptTitle NOTIFY changed)
     Q_PROPERTY(QString pill READ pill NOTIFY changed)
-    Q_PROPERTY(QString timeText READ timeText NOTIFY changed)
-    Q_PROPERTY(QString droppedText READ droppedText NOTIFY changed)
+    Q_PROPERTY(QString timeText READ timeText NOTIFY clockChanged)
+    Q_PROPERTY(QString droppedText READ droppedText NOTIFY clockChanged)
     Q_PROPERTY(QString lastSeenText READ lastSeenText NOTIFY changed)
     Q_PROPERTY(QString attemptText READ attemptText NOTIFY changed)
     Q_PROPERTY(QVariantList paragraphs READ paragraphs NOTIFY changed)
@@ -98,6 +98,8 @@ public:
 signals:
     void ctxChanged();
     void changed();
+    /// The texts that move on by themselves between reports (the clock, the dropped time).
+    void clockChanged();
     /// The take the view showed running has ended: back to that script's editor.
     void takeEnded(const QString& scriptId);
 
