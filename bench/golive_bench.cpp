@@ -82,8 +82,7 @@ void measure(const char* road, testing::DeviceWindow& desk, const std::string& d
     const auto state = [&]() -> json {
         const auto& table = desk.links->liveStates();
         const auto found = table.find(deviceId);
-        return found == table.end() || !found->second.is_object() ? json::object()
-                                                                  : found->second;
+        return found == table.end() || !found->second.is_object() ? json::object() : found->second;
     };
     const auto phase = [&] { return state().value("phase", std::string()); };
     DeviceChipModel chip;
@@ -103,20 +102,25 @@ void measure(const char* road, testing::DeviceWindow& desk, const std::string& d
     };
     const QString id = QString::fromStdString(script.id);
     for (int round = 0; round < rounds; ++round) {
-        timed(round == 0 ? "go live (opens the screen)" : "go live (screen open)",
-              [&] { chip.goLive(id); }, [&] { return phase() == "countdown"; });
+        timed(
+            round == 0 ? "go live (opens the screen)" : "go live (screen open)",
+            [&] { chip.goLive(id); }, [&] { return phase() == "countdown"; });
         waitFor([&] { return phase() == "live"; }, 6000);
         for (int step = 0; step < 4; ++step) {
             const std::string before = phase();
-            timed("toggle", [&] { live.toggle(); }, [&] { return phase() != before; });
+            timed(
+                "toggle", [&] { live.toggle(); }, [&] { return phase() != before; });
             const int paragraph = step % 2 == 0 ? 3 : 1;
-            timed("jump", [&] { live.jump(paragraph); },
-                  [&] { return state().value("paragraph", -1) == paragraph; });
+            timed(
+                "jump", [&] { live.jump(paragraph); },
+                [&] { return state().value("paragraph", -1) == paragraph; });
             const int size = state().value("fontSize", 0);
-            timed("size", [&] { step % 2 == 0 ? live.larger() : live.smaller(); },
-                  [&] { return state().value("fontSize", 0) != size; });
+            timed(
+                "size", [&] { step % 2 == 0 ? live.larger() : live.smaller(); },
+                [&] { return state().value("fontSize", 0) != size; });
         }
-        timed("end", [&] { live.endTake(); }, [&] { return phase() == "ended"; });
+        timed(
+            "end", [&] { live.endTake(); }, [&] { return phase() == "ended"; });
     }
 }
 
@@ -124,6 +128,25 @@ void reportAll(const char* road, const Samples& samples)
 {
     for (const auto& [what, ms] : samples) {
         report(road, what.c_str(), ms);
+    }
+}
+
+/// Starts the prompter afresh several times (already paired, on its home) and times the first
+/// go-live of each start.
+void restartAndMeasure(const char* road, QProcess& prompter, testing::DeviceWindow& desk,
+                       const std::string& deviceId, const Script& script, Samples& samples)
+{
+    for (int start = 1; start < kStarts; ++start) {
+        prompter.kill();
+        prompter.waitForFinished();
+        waitFor([&] { return !desk.links->deskLink().bus().isConnected(deviceId); }, 8000);
+        prompter.start(QStringLiteral(TELLWAVE_PROMPTER_PEER),
+                       {QStringLiteral("/prompter"), QStringLiteral("300")});
+        prompter.waitForStarted();
+        waitFor([&] { return desk.links->deskLink().bus().isConnected(deviceId); }, 20000);
+        // Let the reconnection's library sync land before going live.
+        waitFor([] { return false; }, 500);
+        measure(road, desk, deviceId, script, 1, samples);
     }
 }
 
@@ -138,8 +161,8 @@ void localChannel()
     qputenv("XDG_RUNTIME_DIR", (folder.path() + QStringLiteral("/run")).toUtf8());
     qputenv("TELLWAVE_API_ORIGIN", "http://127.0.0.1:9");
     QDir().mkpath(dataFolder());
-    auto bus = std::make_shared<LocalSocketStoreBus>(storeBusFolder(
-        dataFolder() + QLatin1Char('/') + QLatin1String(identity::kStoreFileName)));
+    auto bus = std::make_shared<LocalSocketStoreBus>(
+        storeBusFolder(dataFolder() + QLatin1Char('/') + QLatin1String(identity::kStoreFileName)));
     QString error;
     if (!bus->start(&error)) {
         std::printf("local: %s\n", qPrintable(error));
@@ -153,8 +176,9 @@ void localChannel()
     testing::DeviceWindow desk(hub, testing::kProgramAgent);
     const Script script = desk.library->createSampleScript();
     PairingWindowModel window;
-    window.attach({desk.links.get(), nullptr, QStringLiteral("https://tellwave.app"), {},
-                   [] { return 4512; }});
+    window.attach({desk.links.get(), nullptr, QStringLiteral("https://tellwave.app"), {}, [] {
+                       return 4512;
+                   }});
     window.setActive(true);
     QProcess prompter;
     prompter.start(QStringLiteral(TELLWAVE_PROMPTER_PEER),
@@ -170,17 +194,7 @@ void localChannel()
     waitFor([&] { return desk.links->deskLink().bus().isConnected(deviceId); }, 10000);
     Samples samples;
     measure("local", desk, deviceId, script, kRounds, samples);
-    for (int start = 1; start < kStarts; ++start) {
-        prompter.kill();
-        prompter.waitForFinished();
-        // Paired already: it opens on its home and the desk sees it come back.
-        waitFor([&] { return !desk.links->deskLink().bus().isConnected(deviceId); }, 8000);
-        prompter.start(QStringLiteral(TELLWAVE_PROMPTER_PEER),
-                       {QStringLiteral("/prompter"), QStringLiteral("300")});
-        prompter.waitForStarted();
-        waitFor([&] { return desk.links->deskLink().bus().isConnected(deviceId); }, 15000);
-        measure("local", desk, deviceId, script, 1, samples);
-    }
+    restartAndMeasure("local", prompter, desk, deviceId, script, samples);
     reportAll("local", samples);
     prompter.kill();
     prompter.waitForFinished();
@@ -222,20 +236,17 @@ void relay()
                     QString::fromStdString(signIn.dump())});
     // One account: the desk adopts the device when it first hears it through the relay.
     std::string deviceId;
-    const bool met = prompter.waitForStarted() && waitFor(
-                                                      [&] {
-                                                          const auto ids = pairedDeviceIds(
-                                                              desk.store->readStored(
-                                                                  scriptskeys::kDeskDevices));
-                                                          if (!ids.empty()) {
-                                                              deviceId = ids.front();
-                                                          }
-                                                          return !deviceId.empty() &&
-                                                                 desk.links->deskLink()
-                                                                     .bus()
-                                                                     .isConnected(deviceId);
-                                                      },
-                                                      30000);
+    const bool met =
+        prompter.waitForStarted() &&
+        waitFor(
+            [&] {
+                const auto ids = pairedDeviceIds(desk.store->readStored(scriptskeys::kDeskDevices));
+                if (!ids.empty()) {
+                    deviceId = ids.front();
+                }
+                return !deviceId.empty() && desk.links->deskLink().bus().isConnected(deviceId);
+            },
+            30000);
     if (!met) {
         std::printf("relay: the prompter was not heard\n");
         return;
@@ -244,17 +255,7 @@ void relay()
     waitFor([] { return false; }, 1500);
     Samples samples;
     measure("relay", desk, deviceId, script, kRounds, samples);
-    for (int start = 1; start < kStarts; ++start) {
-        prompter.kill();
-        prompter.waitForFinished();
-        waitFor([&] { return !desk.links->deskLink().bus().isConnected(deviceId); }, 8000);
-        prompter.start(QStringLiteral(TELLWAVE_PROMPTER_PEER),
-                       {QStringLiteral("/prompter"), QStringLiteral("300")});
-        prompter.waitForStarted();
-        waitFor([&] { return desk.links->deskLink().bus().isConnected(deviceId); }, 20000);
-        waitFor([] { return false; }, 500);
-        measure("relay", desk, deviceId, script, 1, samples);
-    }
+    restartAndMeasure("relay", prompter, desk, deviceId, script, samples);
     reportAll("relay", samples);
     prompter.kill();
     prompter.waitForFinished();

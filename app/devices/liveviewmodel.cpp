@@ -116,6 +116,12 @@ std::int64_t LiveViewModel::number(const char* key, std::int64_t fallback) const
     return wholeNumberField(state(), key).value_or(fallback);
 }
 
+ParagraphSteps LiveViewModel::steps() const
+{
+    return paragraphSteps(static_cast<int>(number("paragraph")),
+                          static_cast<int>(number("paragraphs")));
+}
+
 QString LiveViewModel::text(const char* key) const
 {
     return qs(textField(state(), key));
@@ -239,30 +245,22 @@ QString LiveViewModel::modePill() const
 
 QString LiveViewModel::previousLabel() const
 {
-    return qs(paragraphSteps(static_cast<int>(number("paragraph")),
-                             static_cast<int>(number("paragraphs")))
-                  .previousLabel);
+    return qs(steps().previousLabel);
 }
 
 bool LiveViewModel::previousEnabled() const
 {
-    return paragraphSteps(static_cast<int>(number("paragraph")),
-                          static_cast<int>(number("paragraphs")))
-        .previousEnabled;
+    return steps().previousEnabled;
 }
 
 QString LiveViewModel::nextLabel() const
 {
-    return qs(paragraphSteps(static_cast<int>(number("paragraph")),
-                             static_cast<int>(number("paragraphs")))
-                  .nextLabel);
+    return qs(steps().nextLabel);
 }
 
 bool LiveViewModel::nextEnabled() const
 {
-    return paragraphSteps(static_cast<int>(number("paragraph")),
-                          static_cast<int>(number("paragraphs")))
-        .nextEnabled;
+    return steps().nextEnabled;
 }
 
 QString LiveViewModel::playLabel() const
@@ -312,19 +310,15 @@ void LiveViewModel::jump(int paragraph)
 
 void LiveViewModel::previous()
 {
-    const ParagraphSteps steps = paragraphSteps(static_cast<int>(number("paragraph")),
-                                                static_cast<int>(number("paragraphs")));
-    if (steps.previousEnabled) {
-        jump(steps.previousTarget);
+    if (const ParagraphSteps step = steps(); step.previousEnabled) {
+        jump(step.previousTarget);
     }
 }
 
 void LiveViewModel::next()
 {
-    const ParagraphSteps steps = paragraphSteps(static_cast<int>(number("paragraph")),
-                                                static_cast<int>(number("paragraphs")));
-    if (steps.nextEnabled) {
-        jump(steps.nextTarget);
+    if (const ParagraphSteps step = steps(); step.nextEnabled) {
+        jump(step.nextTarget);
     }
 }
 

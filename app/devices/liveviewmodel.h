@@ -108,6 +108,7 @@ private:
     [[nodiscard]] const nlohmann::json& state() const { return m_memory.state(); }
     [[nodiscard]] std::int64_t number(const char* key, std::int64_t fallback = 0) const;
     [[nodiscard]] QString text(const char* key) const;
+    [[nodiscard]] ParagraphSteps steps() const;
     void refresh();
     void send(nlohmann::json command);
 
