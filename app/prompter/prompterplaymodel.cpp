@@ -2,6 +2,7 @@
 
 #include "devices/devicelinks.h"
 #include "library/script.h"
+#include "prompter/prompterfeed.h"
 #include "prompter/prompterkeys.h"
 #include "prompter/qtsessionclock.h"
 #include "prompter/readingcontrols.h"
@@ -12,6 +13,7 @@
 #include "speech/decoders.h"
 #include "speech/speechmodule.h"
 #include "speech/voicepackservice.h"
+#include "speech/windowmicrophone.h"
 #include "store/localstore.h"
 #include "text/readtime.h"
 
@@ -19,6 +21,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <array>
 
 namespace tellwave {
 
@@ -100,6 +103,9 @@ PrompterPlayModel::~PrompterPlayModel()
     }
     if (m_unsubscribePack) {
         m_unsubscribePack();
+    }
+    if (m_feed) {
+        m_feed->close();
     }
     m_session.reset();
 }
@@ -221,6 +227,7 @@ void PrompterPlayModel::openFromWindow()
     m_reporter = std::make_unique<LinkLiveReporter>(links);
     setup.reporter = m_reporter.get();
     attach(std::move(setup));
+    openFeed(*script);
     m_removeCommandHandler = links.setCommandHandler([this](const Json& command) {
         if (m_session) {
             m_session->deskCommand(command);
@@ -228,6 +235,21 @@ void PrompterPlayModel::openFromWindow()
         return true;
     });
     watchWindow();
+}
+
+void PrompterPlayModel::openFeed(const Script& script)
+{
+    // The window's microphone is the one a recording of the take hears too.
+    m_voice->setMicrophone(&windowMicrophone(*m_ctx));
+    m_feed = &windowPrompterFeed(*m_ctx);
+    m_feed->open({q(script.id), q(script.title), q(script.body)}, [this] { end(); });
+    connect(m_voice, &SpeechVoiceInput::heard, m_feed, &PrompterFeed::hear);
+    connect(this, &PrompterPlayModel::changed, m_feed, [this] {
+        static constexpr std::array names = {"idle", "countdown", "live", "paused", "ended"};
+        m_feed->setPhase(QLatin1String(names.at(static_cast<std::size_t>(phase()))));
+    });
+    connect(this, &PrompterPlayModel::cursorChanged, m_feed,
+            [this] { m_feed->setCursor(cursor()); });
 }
 
 void PrompterPlayModel::watchWindow()

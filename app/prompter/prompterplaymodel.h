@@ -1,9 +1,11 @@
 #pragma once
 
+#include "prompter/prompterfeed.h"
 #include "prompter/prompterkeys.h"
 #include "prompter/promptsession.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -16,6 +18,7 @@ class DesktopScreenAwake;
 class LocalStore;
 class MeterMicrophoneAccess;
 class QtSessionClock;
+struct Script;
 class SpeechVoiceInput;
 class VoicePackService;
 class WindowContext;
@@ -158,6 +161,7 @@ signals:
 private:
     void openFromWindow();
     void watchWindow();
+    void openFeed(const Script& script);
     void guardWindow();
     void refreshEngines();
     void refreshScript();
@@ -176,6 +180,7 @@ private:
     // The window's own services when opened from the window.
     QtSessionClock* m_clock = nullptr;
     SpeechVoiceInput* m_voice = nullptr;
+    QPointer<PrompterFeed> m_feed;
     MeterMicrophoneAccess* m_microphone = nullptr;
     DesktopScreenAwake* m_awake = nullptr;
     VoicePackService* m_pack = nullptr;

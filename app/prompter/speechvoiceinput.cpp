@@ -3,7 +3,9 @@
 #include "speech/recognizerclient.h"
 #include "speech/simulatedspeaker.h"
 #include "speech/speechengine.h"
+#include "speech/windowmicrophone.h"
 
+#include <cmath>
 #include <utility>
 
 namespace tellwave {
@@ -45,7 +47,10 @@ void SpeechVoiceInput::start(const VoiceStart& what, VoiceHandlers handlers)
         m_speaker = std::make_unique<SimulatedSpeaker>(
             what.tokens ? *what.tokens : std::vector<ScriptToken>{}, what.cursor);
         connect(m_speaker.get(), &SimulatedSpeaker::words, this,
-                [words = handlers.words](const QStringList& heard) { words(toWords(heard)); });
+                [this, words = handlers.words](const QStringList& heard) {
+                    emit this->heard(heard, QList<qint64>(heard.size(), -1));
+                    words(toWords(heard));
+                });
         m_speaker->start();
         return;
     }
@@ -58,12 +63,21 @@ void SpeechVoiceInput::start(const VoiceStart& what, VoiceHandlers handlers)
     SpeechEngineOptions options;
     options.kind = what.kind == VoiceEngineKind::sherpa ? EngineKind::Sherpa : EngineKind::System;
     options.scriptText = QString::fromStdString(what.body);
+    options.microphone = m_microphone;
     m_engine = std::make_unique<SpeechEngine>(options);
     m_started = false;
     SpeechEngine* engine = m_engine.get();
     connect(engine, &SpeechEngine::started, this, [this] { m_started = true; });
     connect(engine, &SpeechEngine::words, this,
-            [words = handlers.words](const QStringList& heard, const QList<double>&, double) {
+            [this, engine, words = handlers.words](const QStringList& heard,
+                                                   const QList<double>& times, double) {
+                QList<qint64> instants(heard.size(), -1);
+                if (const auto zero = engine->audioZero()) {
+                    for (qsizetype i = 0; i < heard.size() && i < times.size(); ++i) {
+                        instants[i] = *zero + std::llround(times[i] * 1000.0);
+                    }
+                }
+                emit this->heard(heard, instants);
                 words(toWords(heard));
             });
     connect(engine, &SpeechEngine::level, this,

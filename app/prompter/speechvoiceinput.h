@@ -1,8 +1,12 @@
 #pragma once
 
 #include "prompter/ivoiceinput.h"
+#include "speech/windowmicrophone.h"
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QStringList>
 
 #include <memory>
 
@@ -27,9 +31,18 @@ public:
     void setPosition(std::size_t tokenIndex) override;
     void dropout(int ms) override;
 
+    /// The window's shared microphone, for the engines that listen from the next start.
+    void setMicrophone(WindowMicrophone* microphone) { m_microphone = microphone; }
+
+signals:
+    /// Words as heard, each with the monotonic instant (monotonicMs) at which it was spoken,
+    /// or -1 where the engine gives none (the simulated speaker's are heard "now").
+    void heard(const QStringList& words, const QList<qint64>& instants);
+
 private:
     std::unique_ptr<SpeechEngine> m_engine;
     std::unique_ptr<SimulatedSpeaker> m_speaker;
+    QPointer<WindowMicrophone> m_microphone;
     bool m_started = false;
 };
 

@@ -26,6 +26,11 @@ enum class PanelPlace {
     PrompterLinkNotes,
     /// The prompter home's status line while paired.
     PrompterPairedStatus,
+    /// The prompter's control bar: "Record", and "Screen".
+    PrompterRecordControl,
+    PrompterScreenControl,
+    /// Over the prompter: the recording's previews, warning and toasts.
+    PrompterRecorderOverlay,
 };
 
 /// Which QML file draws each screen, as the feature modules name them. A screen no module

@@ -350,6 +350,12 @@ QUrl WindowContext::panelSource(Panel place) const
         return m_screens->panelOf(PanelPlace::PrompterLinkNotes);
     case Panel::PrompterPairedStatus:
         return m_screens->panelOf(PanelPlace::PrompterPairedStatus);
+    case Panel::PrompterRecordControl:
+        return m_screens->panelOf(PanelPlace::PrompterRecordControl);
+    case Panel::PrompterScreenControl:
+        return m_screens->panelOf(PanelPlace::PrompterScreenControl);
+    case Panel::PrompterRecorderOverlay:
+        return m_screens->panelOf(PanelPlace::PrompterRecorderOverlay);
     }
     return {};
 }

@@ -79,7 +79,10 @@ public:
         EditorDevices,
         PrompterDeskStatus,
         PrompterLinkNotes,
-        PrompterPairedStatus
+        PrompterPairedStatus,
+        PrompterRecordControl,
+        PrompterScreenControl,
+        PrompterRecorderOverlay
     };
     Q_ENUM(Panel)
 

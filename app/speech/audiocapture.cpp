@@ -38,9 +38,9 @@ bool AudioCapture::start(const QByteArray& deviceId, QString* errorMessage)
         return false;
     }
 
-    // The recogniser's own rate first, so that usually nothing is resampled.
+    // The wanted rate first, so that usually nothing is resampled.
     QAudioFormat format;
-    format.setSampleRate(16000);
+    format.setSampleRate(m_wantedRate);
     format.setChannelCount(1);
     format.setSampleFormat(QAudioFormat::Float);
     if (!device.isFormatSupported(format)) {

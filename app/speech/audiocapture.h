@@ -30,6 +30,8 @@ public:
     void stop();
 
     [[nodiscard]] int sampleRate() const { return m_rate; }
+    /// The rate asked of the device at the next start (16 kHz, the recogniser's, by default).
+    void setWantedRate(int rate) { m_wantedRate = rate; }
 
     /// Takes each block as it fills; the block is the sink's, so the speech engine moves it on
     /// to the recogniser thread without a copy.
@@ -50,6 +52,7 @@ private:
     QIODevice* m_io = nullptr;
     QByteArray m_deviceId;
     int m_rate = 16000;
+    int m_wantedRate = 16000;
     int m_channels = 1;
     int m_sampleFormat = 0;
     BlockSink m_sink;

@@ -2,28 +2,15 @@
 
 #include "speech/audiocapture.h"
 #include "speech/audiolevel.h"
+#include "speech/monotonicclock.h"
 #include "speech/recognizerclient.h"
+#include "speech/windowmicrophone.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
 
 #include <cmath>
 
 namespace tellwave {
-
-namespace {
-
-qint64 monotonicMs()
-{
-    static QElapsedTimer clock = [] {
-        QElapsedTimer started;
-        started.start();
-        return started;
-    }();
-    return clock.elapsed();
-}
-
-} // namespace
 
 SpeechEngine::SpeechEngine(SpeechEngineOptions options, QObject* parent)
     : QObject(parent)
@@ -69,21 +56,64 @@ void SpeechEngine::onRecognizerReady()
                         message.isEmpty() ? QString(speechmessages::engineError) : message});
         });
 
-    m_capture = std::make_unique<AudioCapture>();
+    m_audioZero.reset();
     QString message;
-    if (!m_capture->start(m_options.deviceId, &message)) {
+    if (!openCapture(&message)) {
         fail({SpeechErrorKind::EngineError,
               message.isEmpty() ? QString(speechmessages::micOpenFailed) : message});
         return;
+    }
+    m_starting = false;
+    m_running = true;
+    emit started();
+}
+
+bool SpeechEngine::openCapture(QString* message)
+{
+    if (m_options.microphone) {
+        m_shared = m_options.microphone;
+        m_sharedListener = m_shared->listen(
+            [this](const std::vector<float>& samples, int sampleRate, qint64 firstSample) {
+                if (m_running && !m_audioZero) {
+                    // The shared capture's own clock, so words line up with a recording of it.
+                    m_audioZero = m_shared->instantOf(firstSample);
+                }
+                onBlock(samples, sampleRate);
+            },
+            message);
+        if (m_sharedListener == 0) {
+            return false;
+        }
+        connect(m_shared, &WindowMicrophone::lost, this, &SpeechEngine::lost);
+        return true;
+    }
+    m_capture = std::make_unique<AudioCapture>();
+    if (!m_capture->start(m_options.deviceId, message)) {
+        m_capture.reset();
+        return false;
     }
     m_capture->setBlockSink([this](std::vector<float> samples, int sampleRate) {
         onBlock(std::move(samples), sampleRate);
     });
     connect(m_capture.get(), &AudioCapture::lost, this, &SpeechEngine::lost);
-    m_audioZero.reset();
-    m_starting = false;
-    m_running = true;
-    emit started();
+    return true;
+}
+
+void SpeechEngine::closeCapture()
+{
+    if (m_shared) {
+        m_shared->disconnect(this);
+        if (m_sharedListener != 0) {
+            m_shared->unlisten(m_sharedListener);
+        }
+    }
+    m_shared = nullptr;
+    m_sharedListener = 0;
+    if (m_capture) {
+        m_capture->disconnect(this);
+        m_capture->stop();
+        m_capture.reset();
+    }
 }
 
 void SpeechEngine::onBlock(std::vector<float> samples, int sampleRate)
@@ -101,11 +131,7 @@ void SpeechEngine::onBlock(std::vector<float> samples, int sampleRate)
 void SpeechEngine::stop()
 {
     m_starting = false;
-    if (m_capture) {
-        m_capture->disconnect(this);
-        m_capture->stop();
-        m_capture.reset();
-    }
+    closeCapture();
     if (m_recognizer) {
         disconnect(m_wordsConnection);
         disconnect(m_errorConnection);

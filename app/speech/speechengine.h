@@ -2,9 +2,11 @@
 
 #include "speech/speecherror.h"
 #include "speech/speechtypes.h"
+#include "speech/windowmicrophone.h"
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +33,9 @@ struct SpeechEngineOptions {
     QString packDir;
     /// The capture device's id; empty for the system's default input.
     QByteArray deviceId;
+    /// The window's shared microphone, heard instead of a capture of the engine's own (and then
+    /// `deviceId` is not used).
+    WindowMicrophone* microphone = nullptr;
 };
 
 /// The prompter's client of the recogniser thread: captures the microphone at 16 kHz mono float
@@ -71,6 +76,8 @@ signals:
 private:
     void onRecognizerReady();
     void onBlock(std::vector<float> samples, int sampleRate);
+    [[nodiscard]] bool openCapture(QString* message);
+    void closeCapture();
     void fail(const SpeechError& error);
 
     SpeechEngineOptions m_options;
@@ -79,6 +86,8 @@ private:
     std::optional<qint64> m_audioZero;
     std::shared_ptr<RecognizerClient> m_recognizer;
     std::unique_ptr<AudioCapture> m_capture;
+    QPointer<WindowMicrophone> m_shared;
+    int m_sharedListener = 0;
     QMetaObject::Connection m_wordsConnection;
     QMetaObject::Connection m_errorConnection;
 };

@@ -23,6 +23,13 @@ void StudioModule::registerScreens(ScreenCatalog& screens)
     screens.add(Screen::StudioHome, ScreenCatalog::moduleFile(kUri, "StudioHomeScreen.qml"));
     screens.add(Screen::OpenTake, ScreenCatalog::moduleFile(kUri, "OpenTakeScreen.qml"));
     screens.add(Screen::TakeEditor, ScreenCatalog::moduleFile(kUri, "EditPageScreen.qml"));
+    // The prompter screen films its takes through these.
+    screens.addPanel(PanelPlace::PrompterRecordControl,
+                     ScreenCatalog::moduleFile(kUri, "RecordControl.qml"));
+    screens.addPanel(PanelPlace::PrompterScreenControl,
+                     ScreenCatalog::moduleFile(kUri, "ScreenControl.qml"));
+    screens.addPanel(PanelPlace::PrompterRecorderOverlay,
+                     ScreenCatalog::moduleFile(kUri, "RecorderOverlay.qml"));
 }
 
 } // namespace tellwave

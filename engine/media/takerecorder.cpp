@@ -1,6 +1,7 @@
 #include "media/takerecorder.h"
 
 #include "media/internal/avcapture.h"
+#include "media/internal/soundresampler.h"
 #include "media/internal/sourcenames.h"
 #include "media/internal/takeoutput.h"
 #include "media/internal/thumbnail.h"
@@ -96,6 +97,8 @@ struct TakeRecorder::Impl {
     std::unique_ptr<TakeOutput> mainOutput;
     std::unique_ptr<TakeOutput> screenOutput;
     bool pushCamera = false;
+    bool pushMicrophone = false;
+    std::unique_ptr<SoundResampler> pushResampler;
     EncoderSupport allowed{true, true, true, true, true, true, true};
 
     // Guards everything below it.
@@ -388,6 +391,8 @@ Result<std::monostate> TakeRecorder::open(const RecorderSources& sources)
         return Opened::failure(cameraInput.error());
     }
     d.pushCamera = sources.camera == "push:";
+    d.pushMicrophone = sources.microphone == "push:";
+    d.pushResampler.reset();
     if (cameraInput.value()) {
         auto opened = AvCapture::open(*cameraInput.value());
         if (!opened) {
@@ -396,11 +401,12 @@ Result<std::monostate> TakeRecorder::open(const RecorderSources& sources)
         }
         d.camera = std::move(opened).value();
     }
-    const auto microphoneInput = microphoneSource(sources.microphone);
+    const auto microphoneInput = d.pushMicrophone ? Result<CaptureInput>(CaptureInput{})
+                                                  : microphoneSource(sources.microphone);
     if (!microphoneInput) {
         return Opened::failure(microphoneInput.error());
     }
-    {
+    if (!d.pushMicrophone) {
         auto opened = AvCapture::open(microphoneInput.value());
         if (!opened) {
             return Opened::failure(std::string(recordermessages::microphoneFailed) + " " +
@@ -447,8 +453,8 @@ Result<std::monostate> TakeRecorder::open(const RecorderSources& sources)
     const auto noPicture = [](const AVFrame&) {};
     const auto noSound = [](const float*, int) {};
     // A sound file stands in for a reading during the take, so it plays from the take's start.
-    d.microphoneWaits = microphoneInput.value().silenceAfterEnd;
-    if (!d.microphoneWaits) {
+    d.microphoneWaits = !d.pushMicrophone && microphoneInput.value().silenceAfterEnd;
+    if (!d.microphoneWaits && !d.pushMicrophone) {
         d.startMicrophone();
     }
     if (d.camera) {
@@ -733,6 +739,25 @@ void TakeRecorder::pushCameraFrame(const CameraFrame& frame)
         in->linesize[i] = frame.strides.at(i);
     }
     m_impl->onCameraPicture(*in);
+}
+
+void TakeRecorder::pushMicrophone(const float* samples, int count, int rate)
+{
+    Impl& d = *m_impl;
+    if (!d.pushMicrophone || count <= 0 || rate <= 0) {
+        return;
+    }
+    if (rate == AvCapture::kSampleRate) {
+        d.onMicrophone(samples, count);
+        return;
+    }
+    if (!d.pushResampler || d.pushResampler->inputRate() != rate) {
+        d.pushResampler = std::make_unique<SoundResampler>(rate, AvCapture::kSampleRate);
+    }
+    const std::vector<float>& converted = d.pushResampler->convert(samples, count);
+    if (!converted.empty()) {
+        d.onMicrophone(converted.data(), static_cast<int>(converted.size()));
+    }
 }
 
 std::shared_ptr<const RecorderPicture> TakeRecorder::latestCameraPicture() const

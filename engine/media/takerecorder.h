@@ -34,8 +34,8 @@ inline constexpr std::string_view noMediaType = "This device can’t record vide
 /// Where a take's picture and sound come from. Each is a source name, or empty for none:
 /// "lavfi:GRAPH" (an FFmpeg filter graph as a camera), "wav:FILE" (a sound file played in real
 /// time as the microphone), "pulse:" or "pulse:NAME" (a PulseAudio source), "x11:DISPLAY" or
-/// "x11:DISPLAY:WINDOW-ID" (the screen or one window), and for the camera "push:" (pictures
-/// handed in with pushCameraFrame).
+/// "x11:DISPLAY:WINDOW-ID" (the screen or one window), and "push:" for a camera or microphone
+/// the window reads itself (handed in with pushCameraFrame and pushMicrophone).
 struct RecorderSources {
     std::string camera;
     std::string microphone;
@@ -145,6 +145,8 @@ public:
 
     /// Hands in a picture of a "push:" camera.
     void pushCameraFrame(const CameraFrame& frame);
+    /// Hands in mono samples of a "push:" microphone, at any rate (converted to the take's).
+    void pushMicrophone(const float* samples, int count, int rate);
     /// The latest pictures, the same the encoders got, for the previews.
     [[nodiscard]] std::shared_ptr<const RecorderPicture> latestCameraPicture() const;
     [[nodiscard]] std::shared_ptr<const RecorderPicture> latestScreenPicture() const;

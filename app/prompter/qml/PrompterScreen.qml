@@ -145,6 +145,14 @@ Item {
         ctx: root.ctx
         place: WindowContext.PrompterLinkNotes
     }
+    // The recorder's previews, warning, toasts and the screen's dialogs, over the control bar.
+    FeaturePanel {
+        visible: root.model.found && !root.dialog
+        anchors.fill: parent
+        z: 5
+        ctx: root.ctx
+        place: WindowContext.PrompterRecorderOverlay
+    }
 
     // Banner.
     Rectangle {
@@ -243,9 +251,9 @@ Item {
                 PrompterButton { text: "Voice"; active: root.model.voiceMode; struck: root.model.micDenied; onClicked: root.model.pressVoice() }
                 PrompterButton { text: "Auto"; active: !root.model.voiceMode; onClicked: root.model.pressAuto() }
             }
-            WhyDisabled { reason: "Recording takes comes in a later update."; PrompterButton { text: "Record"; enabled: false } }
+            FeaturePanel { ctx: root.ctx; place: WindowContext.PrompterRecordControl }
             WhyDisabled { reason: "Pairing devices comes in a later update."; PrompterButton { text: "Devices"; enabled: false } }
-            WhyDisabled { reason: "Recording the screen comes in a later update."; PrompterButton { text: "Screen"; enabled: false } }
+            FeaturePanel { ctx: root.ctx; place: WindowContext.PrompterScreenControl }
             Row {
                 visible: !root.model.voiceMode
                 spacing: 4

@@ -1,6 +1,7 @@
 #include "media/internal/sourcenames.h"
 #include "media/takerecorder.h"
 #include "mediaprobe.h"
+#include "privatedisplay.h"
 #include "studio/studiorules.h"
 #include "studio/studiostorage.h"
 #include "studio/timelinecollector.h"
@@ -389,61 +390,9 @@ TEST(RecorderSourceNames, TellADisplayFromOneOfItsWindows)
     }
 }
 
-/// An X server of its own for the screen, on a display number it picks itself (so never
-/// another's); nothing when Xvfb can't run here.
-class PrivateDisplay {
-public:
-    PrivateDisplay()
-    {
-        int numberPipe[2] = {-1, -1};
-        if (testing::runShell("command -v Xvfb").status != 0 || pipe(numberPipe) != 0) {
-            return;
-        }
-        m_pid = fork();
-        if (m_pid == 0) {
-            close(numberPipe[0]);
-            std::freopen("/dev/null", "w", stderr);
-            const std::string fd = std::to_string(numberPipe[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24",
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(numberPipe[1]);
-        // Xvfb writes its display number once it is ready.
-        std::string number;
-        char c = 0;
-        while (read(numberPipe[0], &c, 1) == 1 && c != '\n') {
-            number += c;
-        }
-        close(numberPipe[0]);
-        // One that lost a race for its display number has gone again.
-        if (!number.empty()) {
-            m_name = ":" + number;
-            m_ready = testing::runShell("xdpyinfo -display " + m_name + " >/dev/null").status == 0;
-        }
-    }
-    ~PrivateDisplay()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    PrivateDisplay(const PrivateDisplay&) = delete;
-    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
-
-    [[nodiscard]] bool ready() const { return m_ready; }
-    [[nodiscard]] const std::string& name() const { return m_name; }
-
-private:
-    std::string m_name;
-    pid_t m_pid = -1;
-    bool m_ready = false;
-};
-
 TEST_F(TakeRecorderTest, AScreenOnlyTakeIsSoundWithTheScreenBeside)
 {
-    const PrivateDisplay display;
+    const testing::PrivateDisplay display;
     if (!display.ready()) {
         GTEST_SKIP() << "Xvfb can't run here";
     }
@@ -528,7 +477,7 @@ private:
 
 TEST_F(TakeRecorderTest, TheMicrophoneAndTheComputersSoundComeFromPulseAudio)
 {
-    const PrivateDisplay display;
+    const testing::PrivateDisplay display;
     const PrivateSoundServer sound(m_folder);
     if (!display.ready() || !sound.ready()) {
         GTEST_SKIP() << "Xvfb or PulseAudio can't run here";

@@ -1,0 +1,138 @@
+#include "studio/screensurfaces.h"
+
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace tellwave {
+
+namespace {
+
+struct FreeReply {
+    void operator()(void* reply) const { free(reply); } // NOLINT(*-no-malloc,*-owning-memory)
+};
+template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
+
+xcb_atom_t atom(xcb_connection_t* connection, const char* name)
+{
+    const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection,
+        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+        nullptr));
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+Reply<xcb_get_property_reply_t> property(xcb_connection_t* connection, xcb_window_t window,
+                                         xcb_atom_t name, xcb_atom_t type, std::uint32_t longs)
+{
+    return Reply<xcb_get_property_reply_t>(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, name, type, 0, longs), nullptr));
+}
+
+QString windowTitle(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t netName,
+                    xcb_atom_t utf8)
+{
+    for (const auto& [name, type] :
+         {std::pair{netName, utf8},
+          std::pair{xcb_atom_t(XCB_ATOM_WM_NAME), xcb_atom_t(XCB_ATOM_STRING)}}) {
+        const auto reply = property(connection, window, name, type, 256);
+        if (reply && xcb_get_property_value_length(reply.get()) > 0) {
+            return QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                                     xcb_get_property_value_length(reply.get()));
+        }
+    }
+    return {};
+}
+
+/// The other applications' windows as the window manager lists them.
+std::vector<ScreenSurface> x11Windows(const QString& display)
+{
+    std::vector<ScreenSurface> windows;
+    xcb_connection_t* connection = xcb_connect(display.toUtf8().constData(), nullptr);
+    if (xcb_connection_has_error(connection) != 0) {
+        xcb_disconnect(connection);
+        return windows;
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const xcb_atom_t clients = atom(connection, "_NET_CLIENT_LIST");
+    const xcb_atom_t netName = atom(connection, "_NET_WM_NAME");
+    const xcb_atom_t utf8 = atom(connection, "UTF8_STRING");
+    const xcb_atom_t pid = atom(connection, "_NET_WM_PID");
+    if (screen != nullptr && clients != XCB_ATOM_NONE) {
+        const auto list = property(connection, screen->root, clients, XCB_ATOM_WINDOW, 1024);
+        const int count = list ? xcb_get_property_value_length(list.get()) /
+                                     static_cast<int>(sizeof(xcb_window_t))
+                               : 0;
+        const auto* ids =
+            list ? static_cast<const xcb_window_t*>(xcb_get_property_value(list.get())) : nullptr;
+        for (int i = 0; i < count; ++i) {
+            const xcb_window_t window = ids[i]; // NOLINT(*-pointer-arithmetic)
+            // This program's own windows would put the script in the video.
+            const auto owner = property(connection, window, pid, XCB_ATOM_CARDINAL, 1);
+            if (owner && xcb_get_property_value_length(owner.get()) == 4 &&
+                *static_cast<const std::uint32_t*>(xcb_get_property_value(owner.get())) ==
+                    static_cast<std::uint32_t>(getpid())) {
+                continue;
+            }
+            const QString title = windowTitle(connection, window, netName, utf8);
+            if (title.isEmpty()) {
+                continue;
+            }
+            windows.push_back({title, QStringLiteral("x11:%1:0x%2").arg(display).arg(window, 0, 16),
+                               QStringLiteral("window")});
+        }
+    }
+    xcb_disconnect(connection);
+    return windows;
+}
+
+} // namespace
+
+std::vector<ScreenSurface> screenSurfaces()
+{
+    const QString named = qEnvironmentVariable("TELLWAVE_SCREEN");
+    if (!named.isEmpty()) {
+        const bool window = named.count(QLatin1Char(':')) >= 3;
+        return {{window ? QStringLiteral("Window") : QStringLiteral("Entire screen"), named,
+                 window ? QStringLiteral("window") : QStringLiteral("monitor")}};
+    }
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return {};
+    }
+    const QString display = qEnvironmentVariable("DISPLAY");
+    if (display.isEmpty()) {
+        return {};
+    }
+    std::vector<ScreenSurface> surfaces;
+    surfaces.push_back({QStringLiteral("Entire screen"), QStringLiteral("x11:") + display,
+                        QStringLiteral("monitor")});
+    for (ScreenSurface& window : x11Windows(display)) {
+        surfaces.push_back(std::move(window));
+    }
+    return surfaces;
+}
+
+QString surfaceLabel(const QString& surface)
+{
+    if (surface == QLatin1String("monitor")) {
+        return QStringLiteral("WHOLE SCREEN");
+    }
+    if (surface == QLatin1String("window")) {
+        return QStringLiteral("WINDOW");
+    }
+    if (surface == QLatin1String("browser")) {
+        return QStringLiteral("TAB");
+    }
+    return QStringLiteral("SCREEN");
+}
+
+} // namespace tellwave

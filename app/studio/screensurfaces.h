@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+namespace tellwave {
+
+/// Something the screen recording can share: a whole screen or one window.
+struct ScreenSurface {
+    QString label;
+    /// The recorder's source name ("x11:DISPLAY" or "x11:DISPLAY:WINDOW-ID").
+    QString source;
+    /// "monitor" or "window".
+    QString surface;
+};
+
+/// What this desktop lets the program share, the program's own windows left out: the screen
+/// and the other applications' windows on X11; nothing where it has no way (Wayland without a
+/// portal). TELLWAVE_SCREEN names the one surface offered instead (tests, scripted demos).
+[[nodiscard]] std::vector<ScreenSurface> screenSurfaces();
+
+/// The badge of a shared surface: "WHOLE SCREEN", "WINDOW", "TAB" or "SCREEN".
+[[nodiscard]] QString surfaceLabel(const QString& surface);
+
+} // namespace tellwave
