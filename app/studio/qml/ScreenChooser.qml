@@ -33,55 +33,9 @@ Rectangle {
             font.pixelSize: 24
             font.weight: Font.Bold
         }
-        ListView {
-            id: list
-
+        ScreenChoiceList {
             width: parent.width
-            height: Math.min(contentHeight, 320)
-            clip: true
-            spacing: 6
-            model: chooser.recorder ? chooser.recorder.screenChoices : []
-
-            delegate: Rectangle {
-                id: choice
-
-                required property var modelData
-                required property int index
-
-                width: list.width
-                height: 44
-                radius: 8
-                color: choiceArea.containsMouse ? "#2a2a2c" : "#1c1c1e"
-                border.color: "#333336"
-
-                Text {
-                    anchors.left: parent.left; anchors.leftMargin: 14
-                    anchors.right: kind.left; anchors.rightMargin: 10
-                    anchors.verticalCenter: parent.verticalCenter
-                    elide: Text.ElideRight
-                    text: choice.modelData.label
-                    color: "#f2f0ea"
-                    font.family: "Atkinson Hyperlegible"
-                    font.pixelSize: 15
-                }
-                Text {
-                    id: kind
-
-                    anchors.right: parent.right; anchors.rightMargin: 14
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: choice.modelData.surface === "monitor" ? "SCREEN" : "WINDOW"
-                    color: "#9a9890"
-                    font.family: "JetBrains Mono"
-                    font.pixelSize: 11
-                }
-                MouseArea {
-                    id: choiceArea
-
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    onClicked: chooser.recorder.shareScreen(choice.index)
-                }
-            }
+            recorder: chooser.recorder
         }
         PrompterButton {
             text: "Cancel"

@@ -59,7 +59,8 @@ Rectangle {
                     font.pixelSize: 14
                 }
                 Text {
-                    width: column.width - 30
+                    // Outer ids are out of a delegate's reach for qmllint: the column comes as the parent.
+                    width: way.parent ? way.parent.width - 30 : 570
                     wrapMode: Text.WordWrap
                     textFormat: Text.StyledText
                     text: "<b>" + way.modelData[1] + "</b>" + way.modelData[2]
