@@ -2,6 +2,7 @@
 #include "commands/importcommands.h"
 #include "commands/librarycommands.h"
 #include "commands/linkcommands.h"
+#include "commands/plancommands.h"
 #include "commands/recordcommands.h"
 #include "commands/speechcommands.h"
 #include "commands/studiocommands.h"
@@ -19,7 +20,7 @@ std::span<const Command> commands()
         formatCommand(), trackCommand(),     followWordsCommand(), healthCommand(),
         importCommand(), pasteHtmlCommand(), demoCommand(),        transcribeCommand(),
         followCommand(), voicepackCommand(), linkSimCommand(),     timelineCommand(),
-        studioCommand(), recordCommand(),
+        studioCommand(), recordCommand(),    cutsCommand(),        planCommand(),
     };
     return all;
 }
