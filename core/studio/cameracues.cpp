@@ -177,4 +177,19 @@ std::vector<LayoutSegment> cueLayouts(const Take& take)
     return segments;
 }
 
+bool refreshCueLayouts(Clip& clip, const Take& take)
+{
+    if (clip.cues == "edited") {
+        return false;
+    }
+    const std::vector<LayoutSegment> made = cueLayouts(take);
+    const std::vector<LayoutSegment> current = clipLayouts(clip);
+    if (made == current) {
+        return false;
+    }
+    clip.layouts = layoutSegmentsToJson(made);
+    clip.cues = "auto";
+    return true;
+}
+
 } // namespace tellwave

@@ -52,4 +52,9 @@ shotSegments(std::span<const CameraCue> cues, std::span<const CursorMark> cursor
 /// The layout segments the take's camera cues make.
 [[nodiscard]] std::vector<LayoutSegment> cueLayouts(const Take& take);
 
+/// Brings a clip whose layouts still follow the cues (`cues` not "edited") up to date with its
+/// take's cues: when they differ its layouts are replaced and `cues` becomes "auto". Returns
+/// whether the clip changed; a clip with no layouts and no cue layouts is left as it is.
+bool refreshCueLayouts(Clip& clip, const Take& take);
+
 } // namespace tellwave

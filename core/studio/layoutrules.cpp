@@ -40,9 +40,9 @@ std::vector<LayoutSegment> clipLayouts(const Clip& clip)
     return clip.layouts ? layoutSegmentsFromJson(*clip.layouts) : std::vector<LayoutSegment>{};
 }
 
-nlohmann::ordered_json layoutSegmentsToJson(std::span<const LayoutSegment> segments)
+nlohmann::json layoutSegmentsToJson(std::span<const LayoutSegment> segments)
 {
-    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    nlohmann::json out = nlohmann::json::array();
     for (const LayoutSegment& s : segments) {
         out.push_back({{"id", s.id}, {"start", s.start}, {"end", s.end}, {"layout", s.layout}});
     }

@@ -34,7 +34,7 @@ struct LayoutSegment {
 /// are left out.
 [[nodiscard]] std::vector<LayoutSegment> layoutSegmentsFromJson(const nlohmann::json& value);
 [[nodiscard]] std::vector<LayoutSegment> clipLayouts(const Clip& clip);
-[[nodiscard]] nlohmann::ordered_json layoutSegmentsToJson(std::span<const LayoutSegment> segments);
+[[nodiscard]] nlohmann::json layoutSegmentsToJson(std::span<const LayoutSegment> segments);
 
 /// The layout naming one of a take's angles.
 [[nodiscard]] std::string angleLayout(std::string_view angleId);

@@ -173,6 +173,29 @@ TEST(CueLayouts, FollowTheScriptsCuesOnTheTakesRecordings)
     EXPECT_TRUE(cueLayouts(plain).empty());
 }
 
+TEST(CueLayouts, ReplaceAClipsLayoutsOnlyWhileTheyFollowTheCues)
+{
+    Take take = screenTake(true);
+    take.scriptBody = "Intro [screen] words here [cam 1] more words";
+    take.timeline.cursor = {{0, 0}, {4, 3}, {8, 6}};
+    Clip clip;
+    EXPECT_TRUE(refreshCueLayouts(clip, take));
+    EXPECT_EQ(clip.cues, "auto");
+    EXPECT_EQ(clipLayouts(clip), cueLayouts(take));
+    EXPECT_FALSE(refreshCueLayouts(clip, take)); // already up to date
+
+    clip.cues = "edited";
+    clip.layouts = nlohmann::json::array();
+    EXPECT_FALSE(refreshCueLayouts(clip, take));
+    EXPECT_EQ(clip.layouts, nlohmann::json::array());
+
+    Clip untouched; // no cues and no layouts: nothing to write
+    Take plain = cameraTake();
+    EXPECT_FALSE(refreshCueLayouts(untouched, plain));
+    EXPECT_FALSE(untouched.cues.has_value());
+    EXPECT_FALSE(untouched.layouts.has_value());
+}
+
 TEST(ChooseVisuals, FillTheFrameByLayoutAndWhatIsThere)
 {
     Take take = screenTake(true);
