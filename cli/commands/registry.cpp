@@ -1,5 +1,6 @@
 #include "command.h"
 #include "commands/importcommands.h"
+#include "commands/layoutcommands.h"
 #include "commands/librarycommands.h"
 #include "commands/linkcommands.h"
 #include "commands/plancommands.h"
@@ -16,11 +17,12 @@ namespace tellwave::cli {
 std::span<const Command> commands()
 {
     static const std::array all = {
-        statsCommand(),  tokensCommand(),    excerptCommand(),     plainCommand(),
-        formatCommand(), trackCommand(),     followWordsCommand(), healthCommand(),
-        importCommand(), pasteHtmlCommand(), demoCommand(),        transcribeCommand(),
-        followCommand(), voicepackCommand(), linkSimCommand(),     timelineCommand(),
-        studioCommand(), recordCommand(),    cutsCommand(),        planCommand(),
+        statsCommand(),   tokensCommand(),    excerptCommand(),     plainCommand(),
+        formatCommand(),  trackCommand(),     followWordsCommand(), healthCommand(),
+        importCommand(),  pasteHtmlCommand(), demoCommand(),        transcribeCommand(),
+        followCommand(),  voicepackCommand(), linkSimCommand(),     timelineCommand(),
+        studioCommand(),  recordCommand(),    cutsCommand(),        planCommand(),
+        layoutsCommand(),
     };
     return all;
 }

@@ -97,6 +97,31 @@ TEST(PlanCommand, RefusesInputItCantRead)
     }
 }
 
+TEST(LayoutsCommand, PrintsOptionsCuesShotsAndTheLayoutAtEachMoment)
+{
+    const std::string input =
+        R"({"take":{"id":"t","duration":20,"scriptBody":"Hi [screen] look [cam 2] back",)"
+        R"("screen":{"mime":"video/webm"},"camera":true,"angles":[{"id":"a","camera":2}],)"
+        R"("timeline":{"cursor":[[0,0],[4,2],[9,4]]}},)"
+        R"("edit":{"id":"e","clips":[{"id":"c","takeId":"t",)"
+        R"("layouts":[{"id":"l","start":1,"end":2,"layout":"camera"}]}]},"at":[1.5,5,10]})";
+    const nlohmann::json layouts = answer(run({"layouts", "-"}, input));
+    EXPECT_EQ(layouts["options"],
+              nlohmann::json::parse(R"(["bubble","screen","camera","angle:a"])"));
+    EXPECT_EQ(layouts["default"], "bubble");
+    EXPECT_EQ(layouts["labels"]["angle:a"], "Camera 2");
+    EXPECT_EQ(layouts["cues"],
+              nlohmann::json::parse(R"([{"index":1,"shot":"screen"},{"index":3,"shot":2}])"));
+    EXPECT_EQ(layouts["shotSegments"].size(), 3U);
+    EXPECT_EQ(layouts["cueLayouts"].size(), 2U);
+    EXPECT_EQ(layouts["at"], nlohmann::json::parse(R"([{"t":1.5,"layout":"camera"},)"
+                                                   R"({"t":5,"layout":"bubble"},)"
+                                                   R"({"t":10,"layout":"bubble"}])"));
+    const Outcome unknown =
+        run({"layouts", "-"}, R"({"take":{"id":"t"},"edit":{"id":"e"},"clipId":"x"})");
+    EXPECT_EQ(unknown.err, "layouts: the edit has no clip \"x\".\n");
+}
+
 TEST(StudioPlanCommand, PlansAStoredEditFromItsStoredTakes)
 {
     const fs::path root =
