@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <iterator>
+#include <ranges>
 
 namespace tellwave {
 
@@ -101,9 +102,9 @@ std::optional<double> lastWordBetween(std::span<const TimelineWord> words, bool 
         }
         return std::nullopt;
     }
-    for (auto word = words.rbegin(); word != words.rend(); ++word) {
-        if (word->t >= from && word->t <= to) {
-            return word->t;
+    for (const TimelineWord& word : std::views::reverse(words)) {
+        if (word.t >= from && word.t <= to) {
+            return word.t;
         }
     }
     return std::nullopt;
@@ -116,17 +117,17 @@ std::string fixedDecimals(double value, int decimals)
     if (!std::isfinite(value)) {
         return "0";
     }
-    // Printed well past the wanted digits, so that the digit after them tells a tie (which
+    // Written well past the wanted digits, so that the digit after them tells a tie (which
     // rounds away from zero) from a value just below one.
     constexpr int kGuardDigits = 30;
     std::array<char, 400> buffer{};
-    const int written = std::snprintf(buffer.data(), buffer.size(), "%.*f", decimals + kGuardDigits,
-                                      std::fabs(value));
-    if (written <= 0 || static_cast<std::size_t>(written) >= buffer.size()) {
-        std::snprintf(buffer.data(), buffer.size(), "%.*e", decimals, value);
-        return buffer.data();
+    const auto [end, error] =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value),
+                      std::chars_format::fixed, decimals + kGuardDigits);
+    if (error != std::errc()) {
+        return "0";
     }
-    std::string digits(buffer.data(), static_cast<std::size_t>(written));
+    std::string digits(buffer.data(), end);
     const std::size_t point = digits.find('.');
     const std::size_t keep = decimals > 0 ? point + 1 + static_cast<std::size_t>(decimals) : point;
     const bool roundUp = digits[decimals > 0 ? keep : point + 1] >= '5';

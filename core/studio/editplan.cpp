@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tellwave {
 
@@ -81,7 +82,7 @@ void indexCaptions(EditPlan& plan)
         return;
     }
     plan.captionReach.reserve(plan.captions.size());
-    double reach = -INFINITY;
+    double reach = -std::numeric_limits<double>::infinity();
     for (const Caption& caption : plan.captions) {
         reach = std::max(reach, caption.end);
         plan.captionReach.push_back(reach);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ranges>
 
 namespace tellwave {
 
@@ -113,10 +114,10 @@ std::string layoutAt(std::span<const LayoutSegment> segments, const Take& take, 
 {
     if (!segments.empty()) {
         const std::vector<std::string> options = layoutOptions(take);
-        for (auto segment = segments.rbegin(); segment != segments.rend(); ++segment) {
-            if (segment->start <= t && t < segment->end &&
-                std::find(options.begin(), options.end(), segment->layout) != options.end()) {
-                return segment->layout;
+        for (const LayoutSegment& segment : std::views::reverse(segments)) {
+            if (segment.start <= t && t < segment.end &&
+                std::find(options.begin(), options.end(), segment.layout) != options.end()) {
+                return segment.layout;
             }
         }
     }

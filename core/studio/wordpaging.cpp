@@ -55,9 +55,10 @@ double lettersAndDigits(std::string_view word)
     double count = 0;
     std::int32_t pos = 0;
     const auto size = static_cast<std::int32_t>(word.size());
+    const char* bytes = word.data();
     while (pos < size) {
         UChar32 c = 0;
-        U8_NEXT(word.data(), pos, size, c);
+        U8_NEXT(bytes, pos, size, c);
         if (c >= 0 && u_isalnum(c)) {
             ++count;
         }
