@@ -177,7 +177,11 @@ std::vector<Caption> captionsInEditTime(std::span<const Caption> lines, const Ke
             }
         }
         if (first && last && *last - *first > kShortestShown) {
-            out.push_back({*first + offset, *last + offset, line.text});
+            Caption moved{*first + offset, *last + offset, line.text};
+            // Far along a very long edit the offset can swallow the span.
+            if (moved.end > moved.start) {
+                out.push_back(std::move(moved));
+            }
         }
     }
     return out;

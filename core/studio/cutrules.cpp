@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cmath>
 #include <iterator>
-#include <ranges>
 
 namespace tellwave {
 
@@ -102,9 +101,9 @@ std::optional<double> lastWordBetween(std::span<const TimelineWord> words, bool 
         }
         return std::nullopt;
     }
-    for (const TimelineWord& word : std::views::reverse(words)) {
-        if (word.t >= from && word.t <= to) {
-            return word.t;
+    for (std::size_t k = words.size(); k-- > 0;) {
+        if (words[k].t >= from && words[k].t <= to) {
+            return words[k].t;
         }
     }
     return std::nullopt;

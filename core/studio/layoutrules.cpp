@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ranges>
 
 namespace tellwave {
 
@@ -114,7 +113,8 @@ std::string layoutAt(std::span<const LayoutSegment> segments, const Take& take, 
 {
     if (!segments.empty()) {
         const std::vector<std::string> options = layoutOptions(take);
-        for (const LayoutSegment& segment : std::views::reverse(segments)) {
+        for (std::size_t k = segments.size(); k-- > 0;) {
+            const LayoutSegment& segment = segments[k];
             if (segment.start <= t && t < segment.end &&
                 std::find(options.begin(), options.end(), segment.layout) != options.end()) {
                 return segment.layout;

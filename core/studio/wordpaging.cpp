@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace tellwave {
 
@@ -107,7 +108,9 @@ std::vector<std::string> splitAtWhiteSpace(std::string_view text)
 std::vector<TimedWord> timeWordsByWeight(std::string_view text, double start, double end)
 {
     std::vector<TimedWord> timed;
-    if (!(end > start)) {
+    // A stretch too long to be a number of seconds (stored values near the largest double) would
+    // give words times that are not numbers.
+    if (!(end > start) || !std::isfinite(end - start)) {
         return timed;
     }
     const std::string valid = utf8::isValid(text) ? std::string(text) : utf8::repaired(text);
@@ -178,6 +181,9 @@ std::vector<Caption> voiceCaptions(std::span<const VoiceOver> lines)
         for (const std::vector<TimedWord>& page :
              pageWords(words, kVoicePageWords, kVoicePageCharacters)) {
             Caption caption{page.front().start, page.back().end, {}};
+            if (!(caption.end > caption.start)) {
+                continue; // too short to tell from its start at this size of number: never shown
+            }
             for (const TimedWord& word : page) {
                 if (!caption.text.empty()) {
                     caption.text += ' ';

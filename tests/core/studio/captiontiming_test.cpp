@@ -157,6 +157,8 @@ TEST(WordWeights, ShareTheTimeByLettersAndPauses)
     EXPECT_TRUE(timeWordsByWeight("  \n ", 0, 5).empty());
     EXPECT_TRUE(timeWordsByWeight("hello", 5, 5).empty());
     EXPECT_TRUE(timeWordsByWeight("hello", 5, 4).empty());
+    // Stored lines near the largest number: no word may be timed with something not a number.
+    EXPECT_TRUE(timeWordsByWeight("hello there", 1e308, 1e308 + 1e308).empty());
     const std::vector<TimedWord> spaced = timeWordsByWeight("a\u00A0b\tc", 0, 3);
     EXPECT_EQ(spaced.size(), 3U);
 }
@@ -197,6 +199,10 @@ TEST(VoiceCaptions, PageEachLineOverItsOwnTimeInOrderOfStarts)
     EXPECT_EQ(captions[1].text, "eight");
     EXPECT_DOUBLE_EQ(captions[1].end, 8);
     EXPECT_EQ(captions[2], (Caption{10, 12, "Later words."}));
+
+    // A line too short to be told from its start at this size of number gives no caption.
+    const std::vector<VoiceOver> tiny = {{"t", "", "a b", "me", 1, 1e17, 1e-3, {}}};
+    EXPECT_TRUE(voiceCaptions(tiny).empty());
 }
 
 } // namespace
