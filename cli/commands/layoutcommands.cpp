@@ -44,13 +44,13 @@ Json layoutsOf(const nlohmann::json& input)
     const std::optional<Take> take =
         takeValue != input.end() ? takeFromJson(*takeValue) : std::nullopt;
     if (!take) {
-        throw CliError("layouts needs \"take\", a take record with an \"id\".");
+        throw CliError(R"(layouts needs "take", a take record with an "id".)");
     }
     const auto editValue = input.find("edit");
     const std::optional<Project> edit =
         editValue != input.end() ? projectFromJson(*editValue) : std::nullopt;
     if (!edit) {
-        throw CliError("layouts needs \"edit\", an edit record with an \"id\".");
+        throw CliError(R"(layouts needs "edit", an edit record with an "id".)");
     }
     const Clip* clip = clipOf(*edit, *take, input);
 

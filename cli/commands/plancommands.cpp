@@ -155,7 +155,7 @@ Command planCommand()
                 const std::optional<Project> edit =
                     editValue != input.end() ? projectFromJson(*editValue) : std::nullopt;
                 if (!edit) {
-                    throw CliError("plan needs \"edit\", an edit record with an \"id\".");
+                    throw CliError(R"(plan needs "edit", an edit record with an "id".)");
                 }
                 const auto takesValue = input.find("takes");
                 if (takesValue != input.end() && !takesValue->is_array()) {
