@@ -73,6 +73,7 @@ struct PlanClip {
     std::vector<Caption> captions; ///< in edit time
 
     [[nodiscard]] const std::vector<TimeSpan>& segs() const { return kept.segments(); }
+    bool operator==(const PlanClip&) const = default;
 };
 
 struct EditPlan {
@@ -87,6 +88,8 @@ struct EditPlan {
     std::vector<double> captionReach;
     /// For each clip, where it ends on the edit's timeline.
     std::vector<double> clipEnds;
+
+    bool operator==(const EditPlan&) const = default;
 };
 
 /// The plan of an edit. Clips whose take is missing or has no length are left out; an edit with

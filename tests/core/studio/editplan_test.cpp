@@ -150,9 +150,7 @@ TEST(EditPlan, AnalysisIsRememberedUntilTheTakeRecordIsReplaced)
     edit.cleanup.pauses = false;
     const EditPlan toggled = buildEditPlan(edit, takes, cache);
     EXPECT_EQ(cache.analysesMade(), 2U);
-    const EditPlan fresh = buildEditPlan(edit, takes);
-    EXPECT_EQ(toggled.duration, fresh.duration);
-    EXPECT_EQ(toggled.clips[1].cuts, fresh.clips[1].cuts);
+    EXPECT_EQ(toggled, buildEditPlan(edit, takes)); // remembered or not, the same plan
 
     auto replaced = std::make_shared<Take>(*takes["b"]);
     replaced->timeline.words.push_back({"uh", 18});
