@@ -1,7 +1,9 @@
 #include "command.h"
 #include "commands/importcommands.h"
+#include "commands/layoutcommands.h"
 #include "commands/librarycommands.h"
 #include "commands/linkcommands.h"
+#include "commands/plancommands.h"
 #include "commands/recordcommands.h"
 #include "commands/speechcommands.h"
 #include "commands/studiocommands.h"
@@ -15,11 +17,12 @@ namespace tellwave::cli {
 std::span<const Command> commands()
 {
     static const std::array all = {
-        statsCommand(),  tokensCommand(),    excerptCommand(),     plainCommand(),
-        formatCommand(), trackCommand(),     followWordsCommand(), healthCommand(),
-        importCommand(), pasteHtmlCommand(), demoCommand(),        transcribeCommand(),
-        followCommand(), voicepackCommand(), linkSimCommand(),     timelineCommand(),
-        studioCommand(), recordCommand(),
+        statsCommand(),   tokensCommand(),    excerptCommand(),     plainCommand(),
+        formatCommand(),  trackCommand(),     followWordsCommand(), healthCommand(),
+        importCommand(),  pasteHtmlCommand(), demoCommand(),        transcribeCommand(),
+        followCommand(),  voicepackCommand(), linkSimCommand(),     timelineCommand(),
+        studioCommand(),  recordCommand(),    cutsCommand(),        planCommand(),
+        layoutsCommand(),
     };
     return all;
 }

@@ -1,5 +1,6 @@
 #include "commands/studiocommands.h"
 
+#include "commands/plancommands.h"
 #include "commands/recordcommands.h"
 #include "studio/studiodatabase.h"
 #include "studio/takedownload.h"
@@ -165,6 +166,24 @@ Json recoverAll(StudioDatabase& studio)
     return Json{{"recovered", std::move(recovered)}};
 }
 
+// The plan of a stored edit over the stored takes its clips name.
+Json planOfStoredEdit(StudioDatabase& studio, const std::string& id)
+{
+    const auto edit = valueOr(studio.getProject(id));
+    if (!edit) {
+        throw CliError("That edit isn’t on this device.");
+    }
+    TakesById takes;
+    for (const Clip& clip : edit->clips) {
+        if (!takes.contains(clip.takeId)) {
+            if (auto take = valueOr(studio.getTake(clip.takeId))) {
+                takes[clip.takeId] = std::make_shared<const Take>(std::move(*take));
+            }
+        }
+    }
+    return planJson(buildEditPlan(*edit, takes), {});
+}
+
 } // namespace
 
 std::string studioFolder(const Arguments& arguments)
@@ -198,15 +217,16 @@ Command studioCommand()
     return {
         "studio",
         "studio takes | take ID | recover ID | recover --all | delete ID | open-take ID | "
-        "download ID --to FOLDER | add-take --media FILE [--screen FILE] --script FILE "
+        "cuts ID | plan EDIT_ID | download ID --to FOLDER | add-take --media FILE [--screen FILE] "
+        "--script FILE "
         "[--timeline FILE.json] [--title TEXT] [--studio DIR]",
         [](const auto& args, CliContext& context) -> CommandOutput {
             const Arguments arguments(
                 args, {"studio", "to", "media", "screen", "script", "timeline", "title"}, {"all"});
             const auto& positional = arguments.positional();
             if (positional.empty()) {
-                throw CliError(
-                    "studio needs takes, take, recover, delete, open-take, download or add-take.");
+                throw CliError("studio needs takes, take, recover, delete, open-take, cuts, plan, "
+                               "download or add-take.");
             }
             const std::string& action = positional.front();
             if (arguments.has("to") != (action == "download")) {
@@ -267,6 +287,16 @@ Command studioCommand()
                 }
                 return Json{{"project", *project}};
             }
+            if (action == "cuts") {
+                const auto take = valueOr(studio.getTake(takeIdArgument(positional, "cuts ID")));
+                if (!take) {
+                    throw CliError(std::string(studiomessages::noSuchTake));
+                }
+                return cutsJson(*take);
+            }
+            if (action == "plan") {
+                return planOfStoredEdit(studio, takeIdArgument(positional, "plan EDIT_ID"));
+            }
             if (action == "download") {
                 const auto written = valueOr(
                     downloadTake(studio, takeIdArgument(positional, "download ID --to FOLDER"),
@@ -278,7 +308,8 @@ Command studioCommand()
                 return Json{{"files", std::move(files)}};
             }
             throw CliError("studio needs takes, take ID, recover ID, recover --all, delete ID, "
-                           "open-take ID, download ID --to FOLDER or add-take.");
+                           "open-take ID, cuts ID, plan EDIT_ID, download ID --to FOLDER or "
+                           "add-take.");
         }};
 }
 
