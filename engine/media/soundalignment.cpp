@@ -1,0 +1,158 @@
+#include "media/soundalignment.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace tellwave {
+
+namespace {
+
+constexpr double kFineRate = 500;
+
+// Halves round up, as the rules are written.
+long roundHalfUp(double value)
+{
+    return static_cast<long>(std::floor(value + 0.5));
+}
+
+double roundTo(double value, double perUnit)
+{
+    return std::floor(value * perUnit + 0.5) / perUnit;
+}
+
+// Prefix sums of squares: total over [from, to) is p[to] − p[from].
+std::vector<double> squaresSoFar(std::span<const double> values)
+{
+    std::vector<double> sums(values.size() + 1, 0.0);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        sums[i + 1] = sums[i] + values[i] * values[i];
+    }
+    return sums;
+}
+
+double dot(const double* a, const double* b, std::size_t n)
+{
+    // Four running sums let the compiler keep several multiplications in flight.
+    double s0 = 0;
+    double s1 = 0;
+    double s2 = 0;
+    double s3 = 0;
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        s0 += a[i] * b[i];
+        s1 += a[i + 1] * b[i + 1];
+        s2 += a[i + 2] * b[i + 2];
+        s3 += a[i + 3] * b[i + 3];
+    }
+    for (; i < n; ++i) {
+        s0 += a[i] * b[i];
+    }
+    return (s0 + s1) + (s2 + s3);
+}
+
+} // namespace
+
+std::vector<double> soundEnvelope(std::span<const float> samples, double sampleRate, double rate)
+{
+    const double step = sampleRate / rate;
+    const auto count =
+        static_cast<std::size_t>(std::floor(static_cast<double>(samples.size()) / step));
+    std::vector<double> envelope(count);
+    for (std::size_t m = 0; m < count; ++m) {
+        const auto from = static_cast<std::size_t>(std::floor(static_cast<double>(m) * step));
+        const auto to =
+            std::min(samples.size(),
+                     static_cast<std::size_t>(std::floor(static_cast<double>(m + 1) * step)));
+        double sum = 0;
+        for (std::size_t i = from; i < to; ++i) {
+            sum += static_cast<double>(samples[i]) * samples[i];
+        }
+        const double rms = to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0;
+        envelope[m] = std::log1p(40 * rms);
+    }
+    if (!envelope.empty()) {
+        const double mean = std::accumulate(envelope.begin(), envelope.end(), 0.0) /
+                            static_cast<double>(envelope.size());
+        for (double& value : envelope) {
+            value -= mean;
+        }
+    }
+    return envelope;
+}
+
+std::optional<EnvelopeMatch> correlateEnvelopes(std::span<const double> a,
+                                                std::span<const double> b, long lo, long hi,
+                                                long minOverlap, long exclusion)
+{
+    const auto na = static_cast<long>(a.size());
+    const auto nb = static_cast<long>(b.size());
+    const std::vector<double> sa = squaresSoFar(a);
+    const std::vector<double> sb = squaresSoFar(b);
+    std::vector<double> scores;
+    scores.reserve(static_cast<std::size_t>(std::max(hi - lo + 1, 0L)));
+    std::optional<EnvelopeMatch> best;
+    for (long lag = lo; lag <= hi; ++lag) {
+        const long from = std::max(0L, -lag);
+        const long to = std::min(na, nb - lag);
+        double score = 0;
+        const bool scored = to - from >= std::max(minOverlap, 1L);
+        if (scored) {
+            const double energy = (sa[to] - sa[from]) * (sb[to + lag] - sb[from + lag]);
+            const double root = energy > 0 ? std::sqrt(energy) : 0;
+            if (root > 1e-9) {
+                score = dot(a.data() + from, b.data() + from + lag,
+                            static_cast<std::size_t>(to - from)) /
+                        root;
+            }
+            if (!best || score > best->score) {
+                best = EnvelopeMatch{lag, score, 0};
+            }
+        }
+        scores.push_back(scored ? score : -HUGE_VAL);
+    }
+    if (!best) {
+        return std::nullopt;
+    }
+    double runnerUp = 0;
+    for (long lag = lo; lag <= hi; ++lag) {
+        if (std::labs(lag - best->lag) > exclusion) {
+            runnerUp = std::max(runnerUp, scores[static_cast<std::size_t>(lag - lo)]);
+        }
+    }
+    best->runnerUp = runnerUp;
+    return best;
+}
+
+std::optional<SoundAlignment> alignBySound(std::span<const float> a, double rateA,
+                                           std::span<const float> b, double rateB)
+{
+    if (!(rateA > 0) || !(rateB > 0)) {
+        return std::nullopt;
+    }
+    const double da = static_cast<double>(a.size()) / rateA;
+    const double db = static_cast<double>(b.size()) / rateB;
+    if (da < 1 || db < 1) {
+        return std::nullopt;
+    }
+    const double h = std::clamp(std::floor(24000 / std::max(da, db)), 8.0, 50.0);
+    const std::vector<double> ea = soundEnvelope(a, rateA, h);
+    const std::vector<double> eb = soundEnvelope(b, rateB, h);
+    const auto la = static_cast<long>(ea.size());
+    const auto lb = static_cast<long>(eb.size());
+    const long v = roundHalfUp(std::max(1.5 * h, 0.2 * static_cast<double>(std::min(la, lb))));
+    const auto coarse = correlateEnvelopes(ea, eb, -(la - v), lb - v, v, static_cast<long>(h));
+    if (!coarse || coarse->score < 0.35 || coarse->score - coarse->runnerUp < 0.05) {
+        return std::nullopt;
+    }
+    const std::vector<double> fa = soundEnvelope(a, rateA, kFineRate);
+    const std::vector<double> fb = soundEnvelope(b, rateB, kFineRate);
+    const long j = roundHalfUp(static_cast<double>(coarse->lag) / h * kFineRate);
+    const auto w = static_cast<long>(std::ceil(1.5 / h * kFineRate));
+    const auto fine = correlateEnvelopes(fa, fb, j - w, j + w, static_cast<long>(kFineRate), 4 * w);
+    const double lag =
+        fine ? static_cast<double>(fine->lag) / kFineRate : static_cast<double>(coarse->lag) / h;
+    return SoundAlignment{roundTo(lag, 1000), roundTo(coarse->score, 100)};
+}
+
+} // namespace tellwave
