@@ -51,6 +51,7 @@ double compressorMakeupGain(const CompressorSettings& settings)
 DynamicsCompressor::DynamicsCompressor(double sampleRate, CompressorSettings settings)
     : m_settings(settings)
     , m_makeup(compressorMakeupGain(settings))
+    , m_linearThreshold(std::pow(10.0, settings.threshold / 20))
     , m_attackRate(1 - std::exp(-1 / (std::max(settings.attack, 1e-6) * sampleRate)))
     , m_releaseRate(1 - std::exp(-1 / (std::max(settings.release, 1e-6) * sampleRate)))
     , m_delayFrames(static_cast<std::size_t>(std::lround(kPreDelay * sampleRate)))
@@ -69,8 +70,10 @@ void DynamicsCompressor::process(ConstAudioBus input, AudioBus output)
         for (const float* channel : input.channels) {
             magnitude = std::max(magnitude, static_cast<double>(std::fabs(channel[i])));
         }
-        const double attenuation =
-            magnitude < 0.0001 ? 1.0 : compressionCurve(m_settings, magnitude) / magnitude;
+        // Under the threshold the curve is the identity, so the logarithms can be skipped.
+        const double attenuation = magnitude < 0.0001 || magnitude <= m_linearThreshold
+                                       ? 1.0
+                                       : compressionCurve(m_settings, magnitude) / magnitude;
         const bool releasing = attenuation > m_compressorGain;
         constexpr double kDetectorRate = 1;
         m_detectorAverage += (attenuation - m_detectorAverage) * kDetectorRate;

@@ -45,6 +45,7 @@ public:
 private:
     CompressorSettings m_settings;
     double m_makeup;
+    double m_linearThreshold;
     double m_attackRate;
     double m_releaseRate;
     double m_detectorAverage = 0;
