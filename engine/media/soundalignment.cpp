@@ -8,8 +8,6 @@ namespace tellwave {
 
 namespace {
 
-constexpr double kFineRate = 500;
-
 // Halves round up, as the rules are written.
 long roundHalfUp(double value)
 {
@@ -53,32 +51,64 @@ double dot(const double* a, const double* b, std::size_t n)
 
 } // namespace
 
-std::vector<double> soundEnvelope(std::span<const float> samples, double sampleRate, double rate)
+EnvelopeBuilder::EnvelopeBuilder(double sampleRate, double rate)
+    : m_step(sampleRate / rate)
+    , m_windowEnd(static_cast<std::int64_t>(std::floor(m_step)))
+{}
+
+void EnvelopeBuilder::closeWindow()
 {
-    const double step = sampleRate / rate;
-    const auto count =
-        static_cast<std::size_t>(std::floor(static_cast<double>(samples.size()) / step));
-    std::vector<double> envelope(count);
-    for (std::size_t m = 0; m < count; ++m) {
-        const auto from = static_cast<std::size_t>(std::floor(static_cast<double>(m) * step));
-        const auto to =
-            std::min(samples.size(),
-                     static_cast<std::size_t>(std::floor(static_cast<double>(m + 1) * step)));
-        double sum = 0;
-        for (std::size_t i = from; i < to; ++i) {
-            sum += static_cast<double>(samples[i]) * samples[i];
+    const std::int64_t count = m_windowEnd - m_windowStart;
+    m_values.push_back(
+        std::log1p(40 * (count > 0 ? std::sqrt(m_sum / static_cast<double>(count)) : 0)));
+    m_sum = 0;
+    m_windowStart = m_windowEnd;
+    m_windowEnd =
+        static_cast<std::int64_t>(std::floor(static_cast<double>(m_values.size() + 1) * m_step));
+}
+
+void EnvelopeBuilder::add(std::span<const float> samples)
+{
+    for (const float sample : samples) {
+        while (m_windowEnd <= m_samples) {
+            closeWindow();
         }
-        const double rms = to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0;
-        envelope[m] = std::log1p(40 * rms);
+        m_sum += static_cast<double>(sample) * sample;
+        ++m_samples;
     }
-    if (!envelope.empty()) {
-        const double mean = std::accumulate(envelope.begin(), envelope.end(), 0.0) /
-                            static_cast<double>(envelope.size());
-        for (double& value : envelope) {
+}
+
+std::vector<double> EnvelopeBuilder::finish()
+{
+    // Only whole steps count; each of those windows ends within the samples.
+    const auto whole =
+        static_cast<std::size_t>(std::floor(static_cast<double>(m_samples) / m_step));
+    while (m_values.size() < whole) {
+        closeWindow();
+    }
+    m_values.resize(whole);
+    std::vector<double> values = std::move(m_values);
+    m_values.clear();
+    if (!values.empty()) {
+        const double mean =
+            std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
+        for (double& value : values) {
             value -= mean;
         }
     }
-    return envelope;
+    return values;
+}
+
+std::vector<double> soundEnvelope(std::span<const float> samples, double sampleRate, double rate)
+{
+    EnvelopeBuilder builder(sampleRate, rate);
+    builder.add(samples);
+    return builder.finish();
+}
+
+double coarseEnvelopeRate(double secondsA, double secondsB)
+{
+    return std::clamp(std::floor(24000 / std::max(secondsA, secondsB)), 8.0, 50.0);
 }
 
 std::optional<EnvelopeMatch> correlateEnvelopes(std::span<const double> a,
@@ -135,9 +165,16 @@ std::optional<SoundAlignment> alignBySound(std::span<const float> a, double rate
     if (da < 1 || db < 1) {
         return std::nullopt;
     }
-    const double h = std::clamp(std::floor(24000 / std::max(da, db)), 8.0, 50.0);
-    const std::vector<double> ea = soundEnvelope(a, rateA, h);
-    const std::vector<double> eb = soundEnvelope(b, rateB, h);
+    const double h = coarseEnvelopeRate(da, db);
+    return alignEnvelopes(soundEnvelope(a, rateA, h), soundEnvelope(b, rateB, h), h,
+                          soundEnvelope(a, rateA, kFineEnvelopeRate),
+                          soundEnvelope(b, rateB, kFineEnvelopeRate));
+}
+
+std::optional<SoundAlignment> alignEnvelopes(std::span<const double> ea, std::span<const double> eb,
+                                             double h, std::span<const double> fa,
+                                             std::span<const double> fb)
+{
     const auto la = static_cast<long>(ea.size());
     const auto lb = static_cast<long>(eb.size());
     const long v = roundHalfUp(std::max(1.5 * h, 0.2 * static_cast<double>(std::min(la, lb))));
@@ -145,13 +182,12 @@ std::optional<SoundAlignment> alignBySound(std::span<const float> a, double rate
     if (!coarse || coarse->score < 0.35 || coarse->score - coarse->runnerUp < 0.05) {
         return std::nullopt;
     }
-    const std::vector<double> fa = soundEnvelope(a, rateA, kFineRate);
-    const std::vector<double> fb = soundEnvelope(b, rateB, kFineRate);
-    const long j = roundHalfUp(static_cast<double>(coarse->lag) / h * kFineRate);
-    const auto w = static_cast<long>(std::ceil(1.5 / h * kFineRate));
-    const auto fine = correlateEnvelopes(fa, fb, j - w, j + w, static_cast<long>(kFineRate), 4 * w);
-    const double lag =
-        fine ? static_cast<double>(fine->lag) / kFineRate : static_cast<double>(coarse->lag) / h;
+    const long j = roundHalfUp(static_cast<double>(coarse->lag) / h * kFineEnvelopeRate);
+    const auto w = static_cast<long>(std::ceil(1.5 / h * kFineEnvelopeRate));
+    const auto fine =
+        correlateEnvelopes(fa, fb, j - w, j + w, static_cast<long>(kFineEnvelopeRate), 4 * w);
+    const double lag = fine ? static_cast<double>(fine->lag) / kFineEnvelopeRate
+                            : static_cast<double>(coarse->lag) / h;
     return SoundAlignment{roundTo(lag, 1000), roundTo(coarse->score, 100)};
 }
 

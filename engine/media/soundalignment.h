@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
@@ -17,6 +18,31 @@ struct SoundAlignment {
 /// the mean of all values.
 [[nodiscard]] std::vector<double> soundEnvelope(std::span<const float> samples, double sampleRate,
                                                 double rate);
+
+/// The same envelope from samples handed over a block at a time, so that a long recording
+/// need not be held whole.
+class EnvelopeBuilder {
+public:
+    EnvelopeBuilder(double sampleRate, double rate);
+    void add(std::span<const float> samples);
+    /// The envelope of everything added, less its mean.
+    [[nodiscard]] std::vector<double> finish();
+    [[nodiscard]] std::int64_t samples() const { return m_samples; }
+
+private:
+    void closeWindow();
+
+    double m_step;
+    std::int64_t m_samples = 0;
+    std::int64_t m_windowStart = 0;
+    std::int64_t m_windowEnd;
+    double m_sum = 0;
+    std::vector<double> m_values;
+};
+
+/// The largest envelope rate the coarse search uses for recordings of these lengths.
+[[nodiscard]] double coarseEnvelopeRate(double secondsA, double secondsB);
+inline constexpr double kFineEnvelopeRate = 500;
 
 struct EnvelopeMatch {
     long lag = 0;
@@ -37,5 +63,11 @@ struct EnvelopeMatch {
 /// under a second or the match is not convincing.
 [[nodiscard]] std::optional<SoundAlignment> alignBySound(std::span<const float> a, double rateA,
                                                          std::span<const float> b, double rateB);
+
+/// The search itself, on envelopes made already: `coarse*` at `coarseRate` values a second,
+/// `fine*` at kFineEnvelopeRate.
+[[nodiscard]] std::optional<SoundAlignment>
+alignEnvelopes(std::span<const double> coarseA, std::span<const double> coarseB, double coarseRate,
+               std::span<const double> fineA, std::span<const double> fineB);
 
 } // namespace tellwave

@@ -1,8 +1,7 @@
 #include "studio/angleoperations.h"
 
-#include "media/audiodecoder.h"
+#include "media/filealignment.h"
 #include "media/mediafacts.h"
-#include "media/soundalignment.h"
 #include "studio/studiorules.h"
 
 #include <unistd.h>
@@ -14,21 +13,9 @@ namespace tellwave {
 
 namespace {
 
-// The rate both recordings are compared at: speech's envelope needs no more.
-constexpr int kMatchRate = 16000;
-
 template <typename T> Result<T> failed(const std::string& message)
 {
     return Result<T>::failure(message.empty() ? std::string(anglemessages::couldNotAdd) : message);
-}
-
-std::optional<std::vector<float>> monoSound(const std::string& path)
-{
-    auto decoded = decodeAudio(path, kMatchRate, 1);
-    if (!decoded || decoded.value().channels.empty()) {
-        return std::nullopt;
-    }
-    return std::move(std::move(decoded).value().channels[0]);
 }
 
 struct Stored {
@@ -98,13 +85,8 @@ Result<AngleAddition> addAngleFromFile(StudioStorage& storage, const std::string
     // Decoded here rather than on the storage thread, which other windows are waiting on.
     std::optional<SoundAlignment> alignment;
     if (mainFd >= 0) {
-        const auto mainSound = monoSound("/proc/self/fd/" + std::to_string(mainFd));
+        alignment = alignFilesBySound("/proc/self/fd/" + std::to_string(mainFd), file);
         ::close(mainFd);
-        if (mainSound) {
-            if (const auto angleSound = monoSound(file.string())) {
-                alignment = alignBySound(*mainSound, kMatchRate, *angleSound, kMatchRate);
-            }
-        }
     }
 
     Angle angle;

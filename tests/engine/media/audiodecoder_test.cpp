@@ -1,4 +1,5 @@
 #include "media/audiodecoder.h"
+#include "media/filealignment.h"
 #include "mediaprobe.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,28 @@ TEST_F(DecodeAudio, TruncatedAndDamagedFilesGiveWhatDecodes)
     ASSERT_TRUE(flipped) << flipped.error();
     EXPECT_GT(flipped.value().duration(), 1.0);
     EXPECT_LT(flipped.value().duration(), 3.5);
+}
+
+TEST_F(DecodeAudio, LinesUpTwoFilesWithoutHoldingThem)
+{
+    // Noise switched by incommensurate sines, and the same delayed 0.8 s, at another rate.
+    const std::string sound =
+        "-f lavfi -i \"anoisesrc=color=pink:sample_rate=44100:duration=20:seed=3,volume=volume="
+        "'0.05+0.5*gt(sin(3.1*t)+sin(1.73*t)+sin(0.537*t)\\,0.8)':eval=frame\" ";
+    ASSERT_EQ(runShell("ffmpeg -nostdin -v error " + sound + quoted(s_dir / "a.wav")).status, 0);
+    ASSERT_EQ(runShell("ffmpeg -nostdin -v error -i " + quoted(s_dir / "a.wav") +
+                       " -af adelay=800 -ar 48000 -c:a aac " + quoted(s_dir / "b.m4a"))
+                  .status,
+              0);
+    const auto found = alignFilesBySound(s_dir / "a.wav", s_dir / "b.m4a");
+    ASSERT_TRUE(found);
+    EXPECT_NEAR(found->offset, 0.8, 0.0021);
+    const auto a = decodeAudio(s_dir / "a.wav", kAlignmentRate, 1);
+    const auto b = decodeAudio(s_dir / "b.m4a", kAlignmentRate, 1);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(found, alignBySound(a.value().channels[0], kAlignmentRate, b.value().channels[0],
+                                  kAlignmentRate));
+    EXPECT_FALSE(alignFilesBySound(s_dir / "a.wav", s_dir / "silent.mp4"));
 }
 
 } // namespace

@@ -162,5 +162,29 @@ TEST(SoundEnvelope, WindowsOfFractionalStepLessTheirMean)
     }
 }
 
+TEST(SoundEnvelope, BuiltBlockByBlockIsTheSame)
+{
+    const auto voice = reading(3, 4);
+    std::mt19937 random(6);
+    std::uniform_int_distribution<std::size_t> size(0, 5000);
+    // 16000 / 9 is a fractional step; 32 is the fine one.
+    for (const double rate : {9.0, 50.0, 500.0}) {
+        SCOPED_TRACE(rate);
+        EnvelopeBuilder builder(kRate, rate);
+        for (std::size_t at = 0; at < voice.size();) {
+            const std::size_t n = std::min(size(random), voice.size() - at);
+            builder.add({voice.data() + at, n});
+            at += n;
+        }
+        EXPECT_EQ(builder.samples(), static_cast<std::int64_t>(voice.size()));
+        const auto whole = soundEnvelope(voice, kRate, rate);
+        const auto streamed = builder.finish();
+        ASSERT_EQ(streamed.size(), static_cast<std::size_t>(std::floor(3 * rate)));
+        for (std::size_t m = 0; m < whole.size(); ++m) {
+            EXPECT_NEAR(streamed[m], whole[m], 1e-9);
+        }
+    }
+}
+
 } // namespace
 } // namespace tellwave
