@@ -29,6 +29,8 @@ public:
     AudioNode() = default;
     AudioNode(const AudioNode&) = delete;
     AudioNode& operator=(const AudioNode&) = delete;
+    AudioNode(AudioNode&&) = delete;
+    AudioNode& operator=(AudioNode&&) = delete;
 
     virtual void process(ConstAudioBus input, AudioBus output) = 0;
     [[nodiscard]] virtual AudioNodeSpec spec() const = 0;

@@ -19,8 +19,10 @@ double fromDb(double db)
 
 } // namespace
 
-double compressionCurveDb(const CompressorSettings& s, double x)
+double compressionCurveDb(const CompressorSettings& settings, double levelDb)
 {
+    const CompressorSettings& s = settings;
+    const double x = levelDb;
     const double t = s.threshold;
     const double k = std::max(s.knee, 0.0);
     const double r = std::max(s.ratio, 1.0);

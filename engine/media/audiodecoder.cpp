@@ -50,6 +50,8 @@ struct AudioReader::Impl {
     Impl() = default;
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
+    Impl(Impl&&) = delete;
+    Impl& operator=(Impl&&) = delete;
 
     [[nodiscard]] std::size_t pendingFrames() const
     {
@@ -189,8 +191,8 @@ AudioReader::AudioReader(std::unique_ptr<Impl> impl)
     : m_impl(std::move(impl))
 {}
 AudioReader::~AudioReader() = default;
-AudioReader::AudioReader(AudioReader&&) noexcept = default;
-AudioReader& AudioReader::operator=(AudioReader&&) noexcept = default;
+AudioReader::AudioReader(AudioReader&& other) noexcept = default;
+AudioReader& AudioReader::operator=(AudioReader&& other) noexcept = default;
 
 int AudioReader::sampleRate() const
 {
@@ -299,6 +301,7 @@ decodeAudioBlocks(const std::filesystem::path& path, int sampleRate, int channel
                                             std::vector<float>(blockFrames));
     std::vector<std::span<float>> spans(buffers.begin(), buffers.end());
     std::vector<const float*> pointers;
+    pointers.reserve(buffers.size());
     for (const auto& buffer : buffers) {
         pointers.push_back(buffer.data());
     }

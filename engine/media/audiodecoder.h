@@ -30,8 +30,10 @@ struct DecodedAudio {
 class AudioReader {
 public:
     ~AudioReader();
-    AudioReader(AudioReader&&) noexcept;
-    AudioReader& operator=(AudioReader&&) noexcept;
+    AudioReader(AudioReader&& other) noexcept;
+    AudioReader& operator=(AudioReader&& other) noexcept;
+    AudioReader(const AudioReader&) = delete;
+    AudioReader& operator=(const AudioReader&) = delete;
 
     [[nodiscard]] static Result<AudioReader> open(const std::filesystem::path& path, int sampleRate,
                                                   int channels);

@@ -51,8 +51,8 @@ double dot(const double* a, const double* b, std::size_t n)
 
 } // namespace
 
-EnvelopeBuilder::EnvelopeBuilder(double sampleRate, double rate)
-    : m_step(sampleRate / rate)
+EnvelopeBuilder::EnvelopeBuilder(double sampleRate, double valuesPerSecond)
+    : m_step(sampleRate / valuesPerSecond)
     , m_windowEnd(static_cast<std::int64_t>(std::floor(m_step)))
 {}
 
@@ -99,9 +99,10 @@ std::vector<double> EnvelopeBuilder::finish()
     return values;
 }
 
-std::vector<double> soundEnvelope(std::span<const float> samples, double sampleRate, double rate)
+std::vector<double> soundEnvelope(std::span<const float> samples, double sampleRate,
+                                  double valuesPerSecond)
 {
-    EnvelopeBuilder builder(sampleRate, rate);
+    EnvelopeBuilder builder(sampleRate, valuesPerSecond);
     builder.add(samples);
     return builder.finish();
 }
@@ -171,10 +172,14 @@ std::optional<SoundAlignment> alignBySound(std::span<const float> a, double rate
                           soundEnvelope(b, rateB, kFineEnvelopeRate));
 }
 
-std::optional<SoundAlignment> alignEnvelopes(std::span<const double> ea, std::span<const double> eb,
-                                             double h, std::span<const double> fa,
-                                             std::span<const double> fb)
+std::optional<SoundAlignment> alignEnvelopes(std::span<const double> coarseA,
+                                             std::span<const double> coarseB, double coarseRate,
+                                             std::span<const double> fineA,
+                                             std::span<const double> fineB)
 {
+    const std::span<const double> ea = coarseA;
+    const std::span<const double> eb = coarseB;
+    const double h = coarseRate;
     const auto la = static_cast<long>(ea.size());
     const auto lb = static_cast<long>(eb.size());
     const long v = roundHalfUp(std::max(1.5 * h, 0.2 * static_cast<double>(std::min(la, lb))));
@@ -185,7 +190,7 @@ std::optional<SoundAlignment> alignEnvelopes(std::span<const double> ea, std::sp
     const long j = roundHalfUp(static_cast<double>(coarse->lag) / h * kFineEnvelopeRate);
     const auto w = static_cast<long>(std::ceil(1.5 / h * kFineEnvelopeRate));
     const auto fine =
-        correlateEnvelopes(fa, fb, j - w, j + w, static_cast<long>(kFineEnvelopeRate), 4 * w);
+        correlateEnvelopes(fineA, fineB, j - w, j + w, static_cast<long>(kFineEnvelopeRate), 4 * w);
     const double lag = fine ? static_cast<double>(fine->lag) / kFineEnvelopeRate
                             : static_cast<double>(coarse->lag) / h;
     return SoundAlignment{roundTo(lag, 1000), roundTo(coarse->score, 100)};

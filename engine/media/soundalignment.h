@@ -14,16 +14,16 @@ struct SoundAlignment {
     bool operator==(const SoundAlignment&) const = default;
 };
 
-/// ln(1 + 40 × RMS) of each window of `sampleRate / rate` samples (fractional steps), less
-/// the mean of all values.
+/// ln(1 + 40 × RMS) of each window of `sampleRate / valuesPerSecond` samples (fractional steps),
+/// less the mean of all values.
 [[nodiscard]] std::vector<double> soundEnvelope(std::span<const float> samples, double sampleRate,
-                                                double rate);
+                                                double valuesPerSecond);
 
 /// The same envelope from samples handed over a block at a time, so that a long recording
 /// need not be held whole.
 class EnvelopeBuilder {
 public:
-    EnvelopeBuilder(double sampleRate, double rate);
+    EnvelopeBuilder(double sampleRate, double valuesPerSecond);
     void add(std::span<const float> samples);
     /// The envelope of everything added, less its mean.
     [[nodiscard]] std::vector<double> finish();

@@ -120,12 +120,12 @@ Result<AngleAddition> attachAngle(StudioStorage& storage, const std::string& tak
                 Take take = *current.value();
                 const std::size_t number = take.angles.size() + 2;
                 take.angles.push_back(angle);
-                if (const auto put = db.putTake(take); put) {
+                const auto put = db.putTake(take);
+                if (put) {
                     return AngleAddition{std::move(take), angle,
                                          angleAddedMessage(number, linedUp)};
-                } else {
-                    problem = put.error();
                 }
+                problem = put.error();
             }
             // Nothing refers to the file now: it is ours to remove.
             (void)db.deleteFile(angleFileId(takeId, angle.id));
