@@ -8,6 +8,9 @@ namespace tellwave {
 
 namespace {
 
+// Speech and room sound spread their envelopes by tenths; a steady tone by thousandths.
+constexpr double kFlatEnvelope = 0.01;
+
 // Halves round up, as the rules are written.
 long roundHalfUp(double value)
 {
@@ -27,6 +30,19 @@ std::vector<double> squaresSoFar(std::span<const double> values)
         sums[i + 1] = sums[i] + values[i] * values[i];
     }
     return sums;
+}
+
+// The envelope values' root mean square about their mean (the mean is 0 already).
+double spread(std::span<const double> envelope)
+{
+    if (envelope.empty()) {
+        return 0;
+    }
+    double sum = 0;
+    for (const double value : envelope) {
+        sum += value * value;
+    }
+    return std::sqrt(sum / static_cast<double>(envelope.size()));
 }
 
 double dot(const double* a, const double* b, std::size_t n)
@@ -180,6 +196,11 @@ std::optional<SoundAlignment> alignEnvelopes(std::span<const double> coarseA,
     const std::span<const double> ea = coarseA;
     const std::span<const double> eb = coarseB;
     const double h = coarseRate;
+    // A recording whose level barely moves (silence, a steady hum) has nothing to match: its
+    // envelope is rounding noise, which the normalised score would blow up into a match.
+    if (spread(ea) < kFlatEnvelope || spread(eb) < kFlatEnvelope) {
+        return std::nullopt;
+    }
     const auto la = static_cast<long>(ea.size());
     const auto lb = static_cast<long>(eb.size());
     const long v = roundHalfUp(std::max(1.5 * h, 0.2 * static_cast<double>(std::min(la, lb))));

@@ -60,7 +60,8 @@ struct EnvelopeMatch {
 
 /// Lines up two recordings of the same moment by their sound: a coarse search over every lag
 /// on short envelopes, then a fine one at 2 ms around the best. Nothing when either lasts
-/// under a second or the match is not convincing.
+/// under a second, either's level hardly moves (silence, a steady tone), or the match is not
+/// convincing.
 [[nodiscard]] std::optional<SoundAlignment> alignBySound(std::span<const float> a, double rateA,
                                                          std::span<const float> b, double rateB);
 

@@ -92,6 +92,14 @@ TEST(AlignBySound, GivesNothingForUnrelatedOrShortSound)
     EXPECT_FALSE(alignBySound(short_, kRate, take, kRate));
     EXPECT_FALSE(alignBySound({}, kRate, take, kRate));
     EXPECT_FALSE(alignBySound(take, 0, take, kRate));
+    // A steady tone's envelope is only rounding ripple, which must not pass for a match.
+    std::vector<float> tone(static_cast<std::size_t>(12 * kRate));
+    for (std::size_t i = 0; i < tone.size(); ++i) {
+        tone[i] = static_cast<float>(0.3 * std::sin(2 * std::numbers::pi * 517.3 * i / kRate));
+    }
+    EXPECT_FALSE(alignBySound(reading(12, 8), kRate, tone, kRate));
+    EXPECT_FALSE(alignBySound(tone, kRate, tone, kRate));
+    EXPECT_FALSE(alignBySound(std::vector<float>(tone.size(), 0.0F), kRate, take, kRate));
 }
 
 TEST(CorrelateEnvelopes, RunningSumsAgreeWithAPlainRescan)
