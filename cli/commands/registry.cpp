@@ -3,6 +3,7 @@
 #include "commands/librarycommands.h"
 #include "commands/linkcommands.h"
 #include "commands/recordcommands.h"
+#include "commands/soundcommands.h"
 #include "commands/speechcommands.h"
 #include "commands/studiocommands.h"
 #include "commands/textcommands.h"
@@ -19,7 +20,7 @@ std::span<const Command> commands()
         formatCommand(), trackCommand(),     followWordsCommand(), healthCommand(),
         importCommand(), pasteHtmlCommand(), demoCommand(),        transcribeCommand(),
         followCommand(), voicepackCommand(), linkSimCommand(),     timelineCommand(),
-        studioCommand(), recordCommand(),
+        studioCommand(), recordCommand(),    alignCommand(),       voiceCommand(),
     };
     return all;
 }

@@ -1,6 +1,7 @@
 #include "commands/studiocommands.h"
 
 #include "commands/recordcommands.h"
+#include "commands/soundcommands.h"
 #include "studio/studiodatabase.h"
 #include "studio/takedownload.h"
 #include "studio/timelinecollector.h"
@@ -199,14 +200,16 @@ Command studioCommand()
         "studio",
         "studio takes | take ID | recover ID | recover --all | delete ID | open-take ID | "
         "download ID --to FOLDER | add-take --media FILE [--screen FILE] --script FILE "
-        "[--timeline FILE.json] [--title TEXT] [--studio DIR]",
+        "[--timeline FILE.json] [--title TEXT] | add-angle --take ID --file FILE [--studio DIR]",
         [](const auto& args, CliContext& context) -> CommandOutput {
             const Arguments arguments(
-                args, {"studio", "to", "media", "screen", "script", "timeline", "title"}, {"all"});
+                args,
+                {"studio", "to", "media", "screen", "script", "timeline", "title", "take", "file"},
+                {"all"});
             const auto& positional = arguments.positional();
             if (positional.empty()) {
-                throw CliError(
-                    "studio needs takes, take, recover, delete, open-take, download or add-take.");
+                throw CliError("studio needs takes, take, recover, delete, open-take, download, "
+                               "add-take or add-angle.");
             }
             const std::string& action = positional.front();
             if (arguments.has("to") != (action == "download")) {
@@ -214,6 +217,13 @@ Command studioCommand()
             }
             if (arguments.has("all") && action != "recover") {
                 throw CliError("--all goes with studio recover.");
+            }
+            if (arguments.has("take") != (action == "add-angle") ||
+                arguments.has("file") != (action == "add-angle")) {
+                throw CliError("--take and --file go with studio add-angle.");
+            }
+            if (action == "add-angle" && positional.size() == 1) {
+                return addAngle(arguments);
             }
             if (action == "add-take" && positional.size() == 1) {
                 return addTake(arguments, context);
@@ -278,7 +288,7 @@ Command studioCommand()
                 return Json{{"files", std::move(files)}};
             }
             throw CliError("studio needs takes, take ID, recover ID, recover --all, delete ID, "
-                           "open-take ID, download ID --to FOLDER or add-take.");
+                           "open-take ID, download ID --to FOLDER, add-take or add-angle.");
         }};
 }
 
