@@ -43,6 +43,7 @@ struct AudioReader::Impl {
     std::vector<std::vector<float>> pending;
     std::size_t pendingAt = 0;
     std::vector<float*> outPlanes;
+    FramePtr deferred;
     bool readerDone = false;
     bool finished = false;
 
@@ -116,10 +117,36 @@ struct AudioReader::Impl {
         return reinterpret_cast<std::uint8_t**>(outPlanes.data()); // NOLINT(*-reinterpret-cast)
     }
 
+    // Converts one decoded frame into `pending`, which is empty when this runs. A frame that
+    // starts after a gap is held back: the converter's tail goes out, then the silence, then
+    // the frame through a fresh converter.
     void take(const AVFrame& in)
     {
         if (in.sample_rate <= 0 || in.nb_samples <= 0) {
             return;
+        }
+        const std::int64_t ts = in.best_effort_timestamp;
+        if (ts != AV_NOPTS_VALUE && !deferred) {
+            if (startTs == AV_NOPTS_VALUE) {
+                startTs = ts;
+            }
+            const AVRational base = input->streams[stream]->time_base;
+            const double at = static_cast<double>(ts - startTs) * av_q2d(base);
+            const auto position = static_cast<std::int64_t>(std::llround(at * rate));
+            const std::int64_t held = swr ? swr_get_delay(swr.get(), rate) : 0;
+            // A gap is read as silence, but never past the length the file states: a damaged
+            // timestamp must not turn into hours of it.
+            const auto limit = static_cast<std::int64_t>(statedDuration * rate);
+            if (position > queuedEnd + held + rate / 50 && position <= limit) {
+                if (swr) {
+                    appendConverted(nullptr, 0);
+                    swr.reset();
+                }
+                owedSilence = std::max<std::int64_t>(position - queuedEnd, 0);
+                queuedEnd += owedSilence;
+                deferred = referenceOf(&in);
+                return;
+            }
         }
         if (!swr || in.format != swrFormat || in.sample_rate != swrRate ||
             av_channel_layout_compare(&in.ch_layout, &swrLayout) != 0) {
@@ -130,56 +157,42 @@ struct AudioReader::Impl {
                 return;
             }
         }
-        const std::int64_t ts = in.best_effort_timestamp;
-        if (ts != AV_NOPTS_VALUE) {
-            if (startTs == AV_NOPTS_VALUE) {
-                startTs = ts;
-            }
-            const AVRational base = input->streams[stream]->time_base;
-            const double at = static_cast<double>(ts - startTs) * av_q2d(base);
-            const auto position = static_cast<std::int64_t>(std::llround(at * rate));
-            const std::int64_t held = swr_get_delay(swr.get(), rate);
-            const std::int64_t tolerance = rate / 50;
-            // A gap is read as silence, but never past the length the file states: a damaged
-            // timestamp must not turn into hours of it.
-            const auto limit = static_cast<std::int64_t>(statedDuration * rate);
-            if (position > queuedEnd + held + tolerance && position <= limit) {
-                appendConverted(nullptr, 0);
-                owedSilence += position - queuedEnd;
-                queuedEnd = position;
-            }
-        }
         appendConverted(inputPlanes(in), in.nb_samples);
     }
 
-    void receive()
-    {
-        while (avcodec_receive_frame(decoder.get(), frame.get()) >= 0) {
-            take(*frame);
-            av_frame_unref(frame.get());
-        }
-    }
-
-    // Decodes until something is queued or the sound ends.
+    // Decodes until something is queued or the sound ends, one frame at a time so that each
+    // frame's samples follow everything queued before it.
     bool decodeMore()
     {
         while (!finished && pendingFrames() == 0 && owedSilence == 0) {
-            if (!readerDone) {
+            if (deferred) {
+                const FramePtr held = std::move(deferred);
+                take(*held);
+                continue;
+            }
+            const int received = avcodec_receive_frame(decoder.get(), frame.get());
+            if (received >= 0) {
+                take(*frame);
+                av_frame_unref(frame.get());
+                continue;
+            }
+            // Anything but the end: more packets may still decode, until the file runs out.
+            if (received != AVERROR_EOF && !readerDone) {
                 if (av_read_frame(input.get(), packet.get()) >= 0) {
-                    if (packet->stream_index == stream &&
-                        avcodec_send_packet(decoder.get(), packet.get()) >= 0) {
-                        receive();
+                    if (packet->stream_index == stream) {
+                        // A packet the decoder refuses is skipped: the rest may still decode.
+                        (void)avcodec_send_packet(decoder.get(), packet.get());
                     }
                     av_packet_unref(packet.get());
-                    continue;
+                } else {
+                    readerDone = true;
+                    avcodec_send_packet(decoder.get(), nullptr);
                 }
-                readerDone = true;
-                avcodec_send_packet(decoder.get(), nullptr);
-                receive();
                 continue;
             }
             if (swr) {
                 appendConverted(nullptr, 0);
+                swr.reset();
             }
             finished = true;
         }
@@ -266,22 +279,22 @@ std::size_t AudioReader::read(std::span<const std::span<float>> planes)
     const std::size_t wanted = planes[0].size();
     std::size_t written = 0;
     while (written < wanted && s.decodeMore()) {
-        if (s.owedSilence > 0) {
-            const auto n = std::min(wanted - written, static_cast<std::size_t>(s.owedSilence));
+        if (s.pendingFrames() > 0) {
+            const std::size_t n = std::min(wanted - written, s.pendingFrames());
             for (int c = 0; c < s.channels; ++c) {
-                std::fill_n(planes[c].begin() + static_cast<std::ptrdiff_t>(written), n, 0.0F);
+                const auto from = s.pending[c].begin() + static_cast<std::ptrdiff_t>(s.pendingAt);
+                std::copy_n(from, n, planes[c].begin() + static_cast<std::ptrdiff_t>(written));
             }
+            s.pendingAt += n;
             written += n;
-            s.owedSilence -= static_cast<std::int64_t>(n);
             continue;
         }
-        const std::size_t n = std::min(wanted - written, s.pendingFrames());
+        const auto n = std::min(wanted - written, static_cast<std::size_t>(s.owedSilence));
         for (int c = 0; c < s.channels; ++c) {
-            const auto from = s.pending[c].begin() + static_cast<std::ptrdiff_t>(s.pendingAt);
-            std::copy_n(from, n, planes[c].begin() + static_cast<std::ptrdiff_t>(written));
+            std::fill_n(planes[c].begin() + static_cast<std::ptrdiff_t>(written), n, 0.0F);
         }
-        s.pendingAt += n;
         written += n;
+        s.owedSilence -= static_cast<std::int64_t>(n);
     }
     return written;
 }

@@ -165,6 +165,35 @@ TEST_F(DecodeAudio, TruncatedAndDamagedFilesGiveWhatDecodes)
     EXPECT_LT(flipped.value().duration(), 3.5);
 }
 
+TEST_F(DecodeAudio, AGapInTheTrackIsSilenceInItsPlace)
+{
+    // Two seconds of tone whose second half is stamped two seconds later.
+    ASSERT_EQ(runShell("ffmpeg -nostdin -v error -f lavfi -i sine=frequency=440:sample_rate=48000:"
+                       "duration=2 -af \"asetpts='if(gte(T,1),PTS+2/TB,PTS)'\" -c:a libopus " +
+                       quoted(s_dir / "gap.mka"))
+                  .status,
+              0);
+    const auto decoded = decodeAudio(s_dir / "gap.mka", 16000, 1);
+    ASSERT_TRUE(decoded) << decoded.error();
+    const auto& samples = decoded.value().channels[0];
+    EXPECT_NEAR(decoded.value().duration(), 4.0, 0.05);
+    const auto loudest = [&](double from, double to) {
+        float peak = 0;
+        for (auto i = static_cast<std::size_t>(from * 16000);
+             i < static_cast<std::size_t>(to * 16000) && i < samples.size(); ++i) {
+            peak = std::max(peak, std::fabs(samples[i]));
+        }
+        return peak;
+    };
+    EXPECT_GT(loudest(0.2, 0.9), 0.1);
+    EXPECT_EQ(loudest(1.2, 2.9), 0.0F);
+    EXPECT_GT(loudest(3.2, 3.9), 0.1);
+    EXPECT_NEAR(
+        frequencyOf({samples.begin() + 3 * 16000 + 2000, samples.begin() + 4 * 16000 - 2000},
+                    16000),
+        440, 2);
+}
+
 TEST_F(DecodeAudio, LinesUpTwoFilesWithoutHoldingThem)
 {
     // Noise switched by incommensurate sines, and the same delayed 0.8 s, at another rate.
