@@ -1,6 +1,7 @@
 #include "media/soundalignment.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 
@@ -47,22 +48,23 @@ double spread(std::span<const double> envelope)
 
 double dot(const double* a, const double* b, std::size_t n)
 {
-    // Four running sums let the compiler keep several multiplications in flight.
-    double s0 = 0;
-    double s1 = 0;
-    double s2 = 0;
-    double s3 = 0;
+    // Eight running sums in lanes: the compiler keeps them in vector registers.
+    constexpr std::size_t kLanes = 8;
+    std::array<double, kLanes> sums{};
     std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        s0 += a[i] * b[i];
-        s1 += a[i + 1] * b[i + 1];
-        s2 += a[i + 2] * b[i + 2];
-        s3 += a[i + 3] * b[i + 3];
+    for (; i + kLanes <= n; i += kLanes) {
+        for (std::size_t k = 0; k < kLanes; ++k) {
+            sums[k] += a[i + k] * b[i + k];
+        }
     }
+    double total = 0;
     for (; i < n; ++i) {
-        s0 += a[i] * b[i];
+        total += a[i] * b[i];
     }
-    return (s0 + s1) + (s2 + s3);
+    for (const double sum : sums) {
+        total += sum;
+    }
+    return total;
 }
 
 } // namespace
@@ -85,12 +87,28 @@ void EnvelopeBuilder::closeWindow()
 
 void EnvelopeBuilder::add(std::span<const float> samples)
 {
-    for (const float sample : samples) {
+    std::size_t at = 0;
+    while (at < samples.size()) {
         while (m_windowEnd <= m_samples) {
             closeWindow();
         }
-        m_sum += static_cast<double>(sample) * sample;
-        ++m_samples;
+        // The rest of this window in one run, with several sums so the adds overlap.
+        const auto run =
+            std::min(static_cast<std::size_t>(m_windowEnd - m_samples), samples.size() - at);
+        std::array<double, 4> sums{};
+        const float* x = samples.data() + at;
+        std::size_t i = 0;
+        for (; i + 4 <= run; i += 4) {
+            for (std::size_t k = 0; k < 4; ++k) {
+                sums[k] += static_cast<double>(x[i + k]) * x[i + k];
+            }
+        }
+        for (; i < run; ++i) {
+            sums[0] += static_cast<double>(x[i]) * x[i];
+        }
+        m_sum += (sums[0] + sums[1]) + (sums[2] + sums[3]);
+        m_samples += static_cast<std::int64_t>(run);
+        at += run;
     }
 }
 
