@@ -2,6 +2,7 @@
 
 #include "audio/audiobus.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,16 @@ protected:
     [[nodiscard]] static const float* inputChannel(ConstAudioBus input, std::size_t c)
     {
         return c < input.channels.size() ? input.channels[c] : input.channels[0];
+    }
+    /// Channels from `from` on pass through unchanged: a node keeps state for so many only.
+    static void passThrough(ConstAudioBus input, AudioBus output, std::size_t from)
+    {
+        for (std::size_t c = from; c < output.channels.size(); ++c) {
+            const float* in = inputChannel(input, c);
+            if (in != output.channels[c]) {
+                std::copy_n(in, output.frames, output.channels[c]);
+            }
+        }
     }
 };
 

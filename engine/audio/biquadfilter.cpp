@@ -112,6 +112,7 @@ void BiquadFilter::process(ConstAudioBus input, AudioBus output)
 {
     const BiquadCoefficients k = m_k;
     const std::size_t count = std::min(output.channels.size(), kMaxChannels);
+    passThrough(input, output, count);
     for (std::size_t c = count; c-- > 0;) {
         const float* in = inputChannel(input, c);
         float* out = output.channels[c];

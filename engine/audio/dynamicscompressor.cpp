@@ -66,6 +66,7 @@ DynamicsCompressor::DynamicsCompressor(double sampleRate, CompressorSettings set
 void DynamicsCompressor::process(ConstAudioBus input, AudioBus output)
 {
     const std::size_t channels = std::min(output.channels.size(), kMaxChannels);
+    passThrough(input, output, channels);
     double reduction = m_compressorGain * m_makeup;
     for (std::size_t i = 0; i < output.frames; ++i) {
         double magnitude = 0;

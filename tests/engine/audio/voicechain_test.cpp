@@ -121,6 +121,23 @@ TEST(BiquadFilter, FilteringASineScalesItByTheResponse)
     }
 }
 
+TEST(BiquadFilter, ChannelsBeyondItsStatePassThrough)
+{
+    std::vector<std::vector<float>> in(10, sine(5000, 0.5, 256));
+    std::vector<std::vector<float>> out(10, std::vector<float>(256, 9.0F));
+    std::vector<const float*> inPlanes;
+    std::vector<float*> outPlanes;
+    for (std::size_t c = 0; c < 10; ++c) {
+        inPlanes.push_back(in[c].data());
+        outPlanes.push_back(out[c].data());
+    }
+    BiquadFilter filter(kRate, BiquadType::Lowpass, 100);
+    filter.process({inPlanes, 256}, {outPlanes, 256});
+    EXPECT_LT(peakAfter(out[7], 128), 0.05) << "filtered";
+    EXPECT_EQ(out[8], in[8]);
+    EXPECT_EQ(out[9], in[9]);
+}
+
 TEST(DynamicsCompressor, CurveAndMakeupAsWorkedByHand)
 {
     const CompressorSettings natural{-24, 2.5, 10, 0.01, 0.2};
