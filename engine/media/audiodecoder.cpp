@@ -18,6 +18,7 @@ using InputPtr = std::unique_ptr<AVFormatContext, InputCloser>;
 
 constexpr int kMaxRate = 384000;
 constexpr int kMaxChannels = 8;
+constexpr int kMaxGapSeconds = 60;
 
 } // namespace
 
@@ -134,10 +135,13 @@ struct AudioReader::Impl {
             const double at = static_cast<double>(ts - startTs) * av_q2d(base);
             const auto position = static_cast<std::int64_t>(std::llround(at * rate));
             const std::int64_t held = swr ? swr_get_delay(swr.get(), rate) : 0;
-            // A gap is read as silence, but never past the length the file states: a damaged
-            // timestamp must not turn into hours of it.
+            // A gap is read as silence, but never past the length the file states, and never
+            // longer than a minute: a damaged timestamp (which the stated length may follow)
+            // must not turn into hours of it. Recordings leave no gaps when paused.
             const auto limit = static_cast<std::int64_t>(statedDuration * rate);
-            if (position > queuedEnd + held + rate / 50 && position <= limit) {
+            const std::int64_t longest = std::int64_t{kMaxGapSeconds} * rate;
+            if (position > queuedEnd + held + rate / 50 && position <= limit &&
+                position - queuedEnd <= longest) {
                 if (swr) {
                     appendConverted(nullptr, 0);
                     swr.reset();

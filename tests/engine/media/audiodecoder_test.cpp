@@ -194,6 +194,19 @@ TEST_F(DecodeAudio, AGapInTheTrackIsSilenceInItsPlace)
         440, 2);
 }
 
+TEST_F(DecodeAudio, AWildTimestampIsNoHourOfSilence)
+{
+    // The second half stamped an hour later; the container's length follows it.
+    ASSERT_EQ(runShell("ffmpeg -nostdin -v error -f lavfi -i sine=frequency=440:sample_rate=48000:"
+                       "duration=2 -af \"asetpts='if(gte(T,1),PTS+3600/TB,PTS)'\" -c:a libopus " +
+                       quoted(s_dir / "wild.mka"))
+                  .status,
+              0);
+    const auto decoded = decodeAudio(s_dir / "wild.mka", 16000, 1);
+    ASSERT_TRUE(decoded) << decoded.error();
+    EXPECT_NEAR(decoded.value().duration(), 2.0, 0.05);
+}
+
 TEST_F(DecodeAudio, LinesUpTwoFilesWithoutHoldingThem)
 {
     // Noise switched by incommensurate sines, and the same delayed 0.8 s, at another rate.
