@@ -5,6 +5,7 @@
 #include "commands/linkcommands.h"
 #include "commands/plancommands.h"
 #include "commands/recordcommands.h"
+#include "commands/soundcommands.h"
 #include "commands/speechcommands.h"
 #include "commands/studiocommands.h"
 #include "commands/textcommands.h"
@@ -22,7 +23,7 @@ std::span<const Command> commands()
         importCommand(),  pasteHtmlCommand(), demoCommand(),        transcribeCommand(),
         followCommand(),  voicepackCommand(), linkSimCommand(),     timelineCommand(),
         studioCommand(),  recordCommand(),    cutsCommand(),        planCommand(),
-        layoutsCommand(),
+        layoutsCommand(), alignCommand(),     voiceCommand(),
     };
     return all;
 }

@@ -2,6 +2,7 @@
 
 #include "commands/plancommands.h"
 #include "commands/recordcommands.h"
+#include "commands/soundcommands.h"
 #include "studio/studiodatabase.h"
 #include "studio/takedownload.h"
 #include "studio/timelinecollector.h"
@@ -218,15 +219,17 @@ Command studioCommand()
         "studio",
         "studio takes | take ID | recover ID | recover --all | delete ID | open-take ID | "
         "cuts ID | plan EDIT_ID | download ID --to FOLDER | add-take --media FILE [--screen FILE] "
-        "--script FILE "
-        "[--timeline FILE.json] [--title TEXT] [--studio DIR]",
+        "--script FILE [--timeline FILE.json] [--title TEXT] | add-angle --take ID --file FILE "
+        "[--studio DIR]",
         [](const auto& args, CliContext& context) -> CommandOutput {
             const Arguments arguments(
-                args, {"studio", "to", "media", "screen", "script", "timeline", "title"}, {"all"});
+                args,
+                {"studio", "to", "media", "screen", "script", "timeline", "title", "take", "file"},
+                {"all"});
             const auto& positional = arguments.positional();
             if (positional.empty()) {
                 throw CliError("studio needs takes, take, recover, delete, open-take, cuts, plan, "
-                               "download or add-take.");
+                               "download, add-take or add-angle.");
             }
             const std::string& action = positional.front();
             if (arguments.has("to") != (action == "download")) {
@@ -234,6 +237,13 @@ Command studioCommand()
             }
             if (arguments.has("all") && action != "recover") {
                 throw CliError("--all goes with studio recover.");
+            }
+            if (arguments.has("take") != (action == "add-angle") ||
+                arguments.has("file") != (action == "add-angle")) {
+                throw CliError("--take and --file go with studio add-angle.");
+            }
+            if (action == "add-angle" && positional.size() == 1) {
+                return addAngle(arguments);
             }
             if (action == "add-take" && positional.size() == 1) {
                 return addTake(arguments, context);
@@ -308,8 +318,8 @@ Command studioCommand()
                 return Json{{"files", std::move(files)}};
             }
             throw CliError("studio needs takes, take ID, recover ID, recover --all, delete ID, "
-                           "open-take ID, cuts ID, plan EDIT_ID, download ID --to FOLDER or "
-                           "add-take.");
+                           "open-take ID, cuts ID, plan EDIT_ID, download ID --to FOLDER, "
+                           "add-take or add-angle.");
         }};
 }
 
