@@ -162,7 +162,7 @@ def hard_readings(tokens):
 HARD = [("second voice", "clean", "voice"), ("pink 5dB", "clean", "pink"),
         ("babble 5dB", "clean", "babble"), ("fast", "clean", None),
         ("adlibs", "adlibs", None), ("stumbles", "stumbles", None)]
-FAST_STRETCH = 0.78  # flite reads about 155 words a minute; this makes about 200
+FAST_STRETCH = 0.87  # flite reads 165 to 180 words a minute; this makes 190 to 210
 
 results = {}
 
