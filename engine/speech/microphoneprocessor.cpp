@@ -13,7 +13,7 @@ namespace {
 constexpr int framesPerSecond = 100; // 10 ms frames: short enough to add little delay
 
 // The speech level the gain aims for, as a 16-bit sample value (about −12 dBFS), and the most
-// it adds: a quiet microphone is raised without pumping the room's noise up between words.
+// it adds: enough to bring a voice at about −42 dBFS, a quiet laptop microphone, up to it.
 constexpr float gainTarget = 8000;
 constexpr int maxGainDb = 30;
 

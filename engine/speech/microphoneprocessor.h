@@ -7,8 +7,8 @@
 
 namespace tellwave {
 
-/// Noise suppression, automatic gain and a high-pass filter for a mono microphone, applied in
-/// the program because Qt's capture cannot ask the device for them. Blocks of any length are
+/// Noise suppression and automatic gain for a mono microphone, applied in the program because
+/// Qt's capture cannot ask the device for them. Blocks of any length are
 /// taken; the output is the input delayed by exactly one 10 ms frame, so every block comes back
 /// with as many samples as it brought. Allocates only when the sample rate changes.
 class MicrophoneProcessor {
