@@ -2,6 +2,7 @@
 
 #include "speech/audiofile.h"
 #include "speech/decoders.h"
+#include "speech/microphoneprocessor.h"
 #include "speech/speechtypes.h"
 #include "speech/transcription.h"
 #include "text/scripttext.h"
@@ -32,6 +33,16 @@ AudioClip readClip(const Arguments& arguments, std::string_view command)
         throw CliError(clip.error());
     }
     return std::move(clip).value();
+}
+
+// On unless asked otherwise, as in the program, so that figures measure the program's path.
+bool micProcessing(const Arguments& arguments, std::string_view command)
+{
+    const auto value = arguments.option("mic-processing");
+    if (value && *value != "on" && *value != "off") {
+        throw CliError(std::string(command) + ": --mic-processing is on or off.");
+    }
+    return !value || *value == "on";
 }
 
 double rounded(double value, double unit)
@@ -131,10 +142,14 @@ Command transcribeCommand()
 Command followCommand()
 {
     return {
-        "follow", "follow --script FILE --audio FILE.wav [--engine sherpa|system] [--pack DIR]",
+        "follow",
+        "follow --script FILE --audio FILE.wav [--engine sherpa|system] [--pack DIR] "
+        "[--mic-processing on|off]",
         [](const auto& args, CliContext& context) {
-            const Arguments arguments(args, {"audio", "engine", "pack", "script"});
+            const Arguments arguments(args,
+                                      {"audio", "engine", "pack", "script", "mic-processing"});
             arguments.expectAtMostPositional(0);
+            MicrophoneProcessor microphone(micProcessing(arguments, "follow"));
             const auto path = arguments.option("script");
             if (!path) {
                 throw CliError("follow needs --script FILE.");
@@ -162,7 +177,8 @@ Command followCommand()
                         cursor = moved;
                         events.push_back({{"t", rounded(audioSeconds, 0.001)}, {"cursor", cursor}});
                     }
-                });
+                },
+                &microphone);
             if (!transcript) {
                 throw CliError(transcript.error());
             }
@@ -171,6 +187,7 @@ Command followCommand()
                         {"words", wordList(t.words)},
                         {"rtf", rounded(t.decodeSeconds / std::max(t.audioSeconds, 1e-9), 1e-4)},
                         {"engine", engineKindName(engine.kind)},
+                        {"micProcessing", microphone.enabled()},
                         {"tokens", tracker.tokenCount()}};
         }};
 }

@@ -7,7 +7,7 @@ namespace tellwave {
 
 Result<Transcript> transcribeAudio(const RecognizerWorker::DecoderFactory& factory,
                                    std::vector<PackFile> files, const AudioClip& clip,
-                                   const BlockWords& onBlock)
+                                   const BlockWords& onBlock, MicrophoneProcessor* microphone)
 {
     using Clock = std::chrono::steady_clock;
     std::vector<TimedWord> batch;
@@ -49,6 +49,9 @@ Result<Transcript> transcribeAudio(const RecognizerWorker::DecoderFactory& facto
             std::copy(clip.samples.begin() + static_cast<std::ptrdiff_t>(at),
                       clip.samples.begin() + static_cast<std::ptrdiff_t>(real),
                       audio.samples.begin());
+        }
+        if (microphone != nullptr) {
+            microphone->process(audio.samples, audio.sampleRate);
         }
         worker.handle(std::move(audio));
         if (!error.empty()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "speech/audiofile.h"
+#include "speech/microphoneprocessor.h"
 #include "speech/recognizerworker.h"
 #include "util/result.h"
 
@@ -27,9 +28,11 @@ using BlockWords = std::function<void(const std::vector<TimedWord>& words, doubl
 
 /// Runs a clip through a recogniser as a microphone would feed it: "init" with `files`, then
 /// blocks of rate / 10 samples as fast as the engine goes, with 1.5 s of silence after the clip
-/// so that its last word is decoded. Fails with the engine's message.
+/// so that its last word is decoded. Each block goes through `microphone` first when given, as
+/// the window's capture does, and that time counts as decoding. Fails with the engine's message.
 [[nodiscard]] Result<Transcript> transcribeAudio(const RecognizerWorker::DecoderFactory& factory,
                                                  std::vector<PackFile> files, const AudioClip& clip,
-                                                 const BlockWords& onBlock = {});
+                                                 const BlockWords& onBlock = {},
+                                                 MicrophoneProcessor* microphone = nullptr);
 
 } // namespace tellwave
