@@ -15,6 +15,7 @@ constexpr int kWantedRate = 48000;
 
 WindowMicrophone::WindowMicrophone(QObject* parent)
     : QObject(parent)
+    , m_processing(microphoneProcessingWanted(qgetenv("TELLWAVE_MIC_PROCESSING").constData()))
 {}
 
 WindowMicrophone::WindowMicrophone(WindowContext& /*window*/)
@@ -83,6 +84,7 @@ void WindowMicrophone::onBlock(std::vector<float> samples, int sampleRate)
         m_rate = sampleRate;
         m_zeroMs = monotonicMs() - std::llround(samples.size() * 1000.0 / sampleRate);
     }
+    m_processing.process(samples, sampleRate);
     const qint64 first = m_samples;
     m_samples += static_cast<qint64>(samples.size());
     // A listener may leave (or a new one come) while the block is handed round.

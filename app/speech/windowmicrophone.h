@@ -1,5 +1,7 @@
 #pragma once
 
+#include "speech/microphoneprocessor.h"
+
 #include <QObject>
 #include <QString>
 
@@ -16,7 +18,8 @@ class WindowContext;
 
 /// The window's one microphone capture. The recogniser, the level meter and the take recorder
 /// all hear it, so a recording's sound and the heard words' times come from the same samples.
-/// The device opens for the first listener and closes after the last.
+/// The device opens for the first listener and closes after the last. Each block is cleaned up
+/// (noise suppression and gain) once, before anyone hears it.
 class WindowMicrophone final : public QObject {
     Q_OBJECT
 
@@ -53,6 +56,9 @@ private:
     void close(bool later);
 
     std::unique_ptr<AudioCapture> m_capture;
+    /// Noise suppression and gain, as the microphone is meant to be opened; off with
+    /// TELLWAVE_MIC_PROCESSING=off.
+    MicrophoneProcessor m_processing;
     std::map<int, Listener> m_listeners;
     int m_nextId = 1;
     int m_rate = 48000;

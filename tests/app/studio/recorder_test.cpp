@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -52,6 +53,9 @@ protected:
         setenv("TELLWAVE_CAMERA", kCamera, 1);
         unsetenv("TELLWAVE_SCREEN");
         unsetenv("TELLWAVE_MICROPHONE");
+        // The plumbing is checked on the sound as it came; the clean-up has a test of its own.
+        setenv("TELLWAVE_MIC_PROCESSING", "off", 1);
+        m_microphone = std::make_unique<WindowMicrophone>();
         m_folder =
             Microphone::folder() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(m_folder);
@@ -65,7 +69,7 @@ protected:
     std::unique_ptr<RecorderController> makeRecorder()
     {
         auto recorder = std::make_unique<RecorderController>();
-        recorder->attach(&m_feed, &m_microphone, m_storage);
+        recorder->attach(&m_feed, m_microphone.get(), m_storage);
         return recorder;
     }
 
@@ -95,7 +99,7 @@ protected:
     fs::path m_folder;
     std::shared_ptr<StudioStorage> m_storage;
     PrompterFeed m_feed;
-    WindowMicrophone m_microphone;
+    std::unique_ptr<WindowMicrophone> m_microphone;
 };
 
 // A camera take follows the prompter: it starts when the take goes live, leaves the pause out
@@ -114,7 +118,7 @@ TEST_F(RecorderTest, ACameraTakeFollowsThePhasesOnTheSharedMicrophone)
     // The recogniser's listener on the same capture: one device open for both.
     int recogniserBlocks = 0;
     QString failure;
-    const int recogniser = m_microphone.listen(
+    const int recogniser = m_microphone->listen(
         [&](const std::vector<float>&, int, qint64) { ++recogniserBlocks; }, &failure);
     ASSERT_NE(recogniser, 0) << failure.toStdString();
     // A fresh PulseAudio stream comes in fits for its first second or two.
@@ -143,7 +147,7 @@ TEST_F(RecorderTest, ACameraTakeFollowsThePhasesOnTheSharedMicrophone)
         << recorder->error().toStdString();
     kill(player, SIGTERM);
     waitpid(player, nullptr, 0);
-    m_microphone.unlisten(recogniser);
+    m_microphone->unlisten(recogniser);
 
     EXPECT_GT(recogniserBlocks, 20);
     EXPECT_TRUE(recorder->showSaved());
@@ -191,7 +195,7 @@ TEST_F(RecorderTest, LeavingTheScreenMidTakeStoresTheTake)
     const Take take = stored(recorder->saved()->id);
     EXPECT_EQ(take.status, Take::kReady);
     EXPECT_NEAR(take.duration, 1.2, 0.3);
-    EXPECT_FALSE(m_microphone.isOpen());
+    EXPECT_FALSE(m_microphone->isOpen());
 }
 
 // A screen that stops being shared during a take ends and saves the take, and says so; with
@@ -234,7 +238,53 @@ TEST_F(RecorderTest, AScreenThatGoesAwayEndsAndSavesTheTake)
     EXPECT_FALSE(*take.camera);
     EXPECT_TRUE(take.mime.starts_with("audio/")) << take.mime;
     EXPECT_EQ(take.width, 640);
-    EXPECT_FALSE(m_microphone.isOpen());
+    EXPECT_FALSE(m_microphone->isOpen());
+}
+
+// The window's one capture cleans each block up before anyone hears it: steady noise comes to
+// the listeners quieter with the processing on than with it off.
+TEST_F(RecorderTest, TheSharedCaptureSuppressesSteadyNoise)
+{
+    const fs::path noise = m_folder / "noise.wav";
+    fs::create_directories(m_folder);
+    ASSERT_EQ(
+        testing::runShell("sox -n -r 16000 -c 1 " + noise.string() + " synth 4 pinknoise vol 0.3")
+            .status,
+        0);
+    const auto lateLevel = [&](const char* processing) {
+        setenv("TELLWAVE_MIC_PROCESSING", processing, 1);
+        WindowMicrophone microphone;
+        double sum = 0;
+        int blocks = 0;
+        QString failure;
+        const int id = microphone.listen(
+            [&](const std::vector<float>& block, int, qint64) {
+                double square = 0;
+                for (const float sample : block) {
+                    square += static_cast<double>(sample) * sample;
+                }
+                sum += square / static_cast<double>(block.size());
+                ++blocks;
+            },
+            &failure);
+        EXPECT_NE(id, 0) << failure.toStdString();
+        waitFor([&] { return blocks >= 15; }, 10000);
+        const pid_t player =
+            testing::spawn({"paplay", "--device=virtmic", "--latency-msec=30", noise.string()},
+                           m_folder / "noise.log");
+        run(2000); // the suppressor learns the noise
+        sum = 0;
+        blocks = 0;
+        run(1500);
+        kill(player, SIGTERM);
+        waitpid(player, nullptr, 0);
+        microphone.unlisten(id);
+        return blocks > 0 ? std::sqrt(sum / blocks) : 0.0;
+    };
+    const double off = lateLevel("off");
+    const double on = lateLevel("on");
+    ASSERT_GT(off, 0.02);
+    EXPECT_LT(on, off / 2) << "off " << off << ", on " << on;
 }
 
 // A camera that can't be opened is said so, and nothing stays armed or open.
@@ -246,7 +296,7 @@ TEST_F(RecorderTest, ACameraThatCantOpenLeavesNothingArmed)
     EXPECT_FALSE(recorder->on());
     EXPECT_TRUE(recorder->error().startsWith(QStringLiteral("Couldn’t open the camera.")))
         << recorder->error().toStdString();
-    EXPECT_FALSE(m_microphone.isOpen());
+    EXPECT_FALSE(m_microphone->isOpen());
     m_feed.setPhase(QStringLiteral("live"));
     EXPECT_FALSE(recorder->recording());
     recorder->clearError();
