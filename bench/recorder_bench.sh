@@ -9,7 +9,10 @@
 #      "studio recover --all": the database's integrity check, and how many seconds before
 #      the kill the recovered media ends;
 #   4. the camera and a 1920x1080 screen (a private Xvfb) together for SCREEN_SECONDS:
-#      pictures dropped of each.
+#      pictures dropped of each;
+#   5. the heard words' times in the take against flite's own timing of the reading (WORDS=0
+#      skips it): a word's true start is the end of the word before it, where no punctuation
+#      (and so no pause) comes between them.
 # A count of 0 skips its part.
 #
 #   bench/recorder_bench.sh [BUILD_DIR [MINUTES [KILLS [SCREEN_SECONDS]]]]
@@ -31,7 +34,8 @@ trap 'rm -rf "$WORK"' EXIT
 cp "$CLI_BUILT" "$WORK/tellwave-cli"
 
 CLI="$WORK/tellwave-cli" WORK="$WORK" MINUTES="$MINUTES" KILLS="$KILLS" \
-    SCREEN_SECONDS="$SCREEN_SECONDS" python3 - <<'PY'
+    SCREEN_SECONDS="$SCREEN_SECONDS" WORDS="${WORDS:-1}" TIMINGS="$BUILD/bench/flite_timings" \
+    python3 - <<'PY'
 import json, os, random, sqlite3, statistics, subprocess, time
 
 cli, work = os.environ["CLI"], os.environ["WORK"]
@@ -190,7 +194,40 @@ def screen_run(seconds):
             "screenDroppedShare": round(recorder["screenPicturesDropped"] / expected, 4),
             "screenMime": take["screen"]["mime"], "stopToReadyMs": recorder["stopMs"]}
 
+def word_times():
+    spoken = f"{work}/words.txt"
+    open(spoken, "w").write(text + "\n")
+    wav = f"{work}/words.wav"
+    lines = subprocess.run([os.environ["TIMINGS"], spoken, wav], capture_output=True, text=True,
+                           check=True).stdout.splitlines()
+    tokens = [(float(end), token) for end, token in (line.split("\t", 1) for line in lines if line)]
+    plain = lambda word: "".join(c for c in word.lower() if c.isalnum())
+    truth = [(plain(token), tokens[i - 1][0]) for i, (_, token) in enumerate(tokens)
+             if i > 0 and tokens[i - 1][1][-1] not in ".,;:!?"]
+    done = subprocess.run([cli, "record", "--studio", f"{work}/studio-words", "--script", spoken,
+                           "--microphone", f"wav:{wav}", "--follow", "system", "--seconds",
+                           str(round(tokens[-1][0] + 2, 1))], capture_output=True, text=True)
+    if done.returncode != 0:
+        raise SystemExit(f"record --follow failed: {done.stderr.strip()}")
+    heard = json.loads(done.stdout)["timeline"]["words"]
+    errors, at = [], 0
+    # Each true word against the next heard one of the same spelling, a few words ahead at most.
+    for word, start in truth:
+        for k in range(at, min(at + 6, len(heard))):
+            if plain(heard[k]["w"]) == word:
+                errors.append(heard[k]["t"] - start)
+                at = k + 1
+                break
+    size = sorted(abs(e) for e in errors)
+    return {"trueWords": len(truth), "matched": len(errors),
+            "errorMedian": round(statistics.median(size), 3) if size else None,
+            "errorP95": round(size[int(0.95 * (len(size) - 1))], 3) if size else None,
+            "meanSigned": round(statistics.mean(errors), 3) if errors else None}
+
 figures = {}
+if os.environ["WORDS"] != "0":
+    figures["wordTimes"] = word_times()
+    print(json.dumps({"wordTimes": figures["wordTimes"]}), flush=True)
 if minutes > 0:
     figures["long"] = long_run(minutes * 60, True)
     print(json.dumps({"long": figures["long"]}), flush=True)

@@ -38,6 +38,7 @@ Rectangle {
             recorder: chooser.recorder
         }
         PrompterButton {
+            objectName: "cancelShare"
             text: "Cancel"
             onClicked: chooser.recorder.closeScreenDialog()
         }

@@ -186,6 +186,13 @@ private slots:
         QTRY_VERIFY(texts(window).contains(QStringLiteral("Choose what to share")));
         QVERIFY(texts(window).contains(QStringLiteral("Entire screen")));
         snapshot(window, QStringLiteral("prompter-screen-chooser-900.png"));
+
+        // Cancelling the chooser is the user's choice: nothing is shown and nothing is armed.
+        const RecorderController& recorder = windowRecorder(*ctx);
+        click(window, findNamed(window, QStringLiteral("cancelShare")));
+        QTRY_VERIFY(!texts(window).contains(QStringLiteral("Choose what to share")));
+        QVERIFY(!recorder.screen());
+        QCOMPARE(recorder.error(), QString());
         qunsetenv("TELLWAVE_SCREEN");
     }
 };
