@@ -19,9 +19,10 @@ Item {
         ctx: overlay.ctx
     }
 
+    // Low on the right, clear of the reading line and the top bar.
     Column {
         anchors.right: parent.right; anchors.rightMargin: 20
-        anchors.top: parent.top; anchors.topMargin: 118
+        anchors.bottom: parent.bottom; anchors.bottomMargin: 76
         spacing: 10
         visible: overlay.recorder !== null && !overlay.counting
 
@@ -38,35 +39,33 @@ Item {
         }
     }
 
-    Rectangle {
-        visible: overlay.recorder !== null && overlay.recorder.showWholeScreenWarning
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.top: parent.top; anchors.topMargin: 76
-        width: Math.min(parent.width - 320, 560)
-        height: warning.implicitHeight + 24
-        radius: 10
-        color: "#2b2210"
-        border.color: "#f5b544"
-
-        Text {
-            id: warning
-
-            objectName: "wholeScreenWarning"
-            anchors.fill: parent; anchors.margins: 12
-            wrapMode: Text.WordWrap
-            textFormat: Text.StyledText
-            text: "<b>You’re sharing your whole screen.</b> If this window is on that screen, your script will be in the video. Read from your tablet, move Tellwave to another screen, or turn Screen off and share one window instead."
-            color: "#f2f0ea"
-            font.family: "Atkinson Hyperlegible"
-            font.pixelSize: 15
-        }
-    }
-
     Column {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom; anchors.bottomMargin: 140
         spacing: 10
 
+        Rectangle {
+            visible: overlay.recorder !== null && overlay.recorder.showWholeScreenWarning
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(overlay.width - 520, 560)
+            height: warning.implicitHeight + 24
+            radius: 10
+            color: "#2b2210"
+            border.color: "#f5b544"
+
+            Text {
+                id: warning
+
+                objectName: "wholeScreenWarning"
+                anchors.fill: parent; anchors.margins: 12
+                wrapMode: Text.WordWrap
+                textFormat: Text.StyledText
+                text: "<b>You’re sharing your whole screen.</b> If this window is on that screen, your script will be in the video. Read from your tablet, move Tellwave to another screen, or turn Screen off and share one window instead."
+                color: "#f2f0ea"
+                font.family: "Atkinson Hyperlegible"
+                font.pixelSize: 15
+            }
+        }
         RecorderToast {
             anchors.horizontalCenter: parent.horizontalCenter
             visible: overlay.recorder !== null && overlay.recorder.showSaved

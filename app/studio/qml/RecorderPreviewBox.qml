@@ -9,8 +9,8 @@ Rectangle {
     property bool screen: false
     property string badge
 
-    width: 240
-    height: 135
+    width: 208
+    height: 117
     radius: 10
     color: "#0b0b0c"
     border.color: "#333336"
