@@ -30,6 +30,8 @@ const QString kNoSpace =
     QStringLiteral("The recording couldn’t be saved. Check this device has space.");
 const QString kNoMicrophone = QStringLiteral("No microphone found on this device.");
 const QString kMicrophoneFailed = QStringLiteral("Couldn’t open the microphone.");
+const QString kMicrophoneLost =
+    QStringLiteral("The microphone stopped, so the take goes on without sound.");
 
 QString q(const std::string& text)
 {
@@ -112,6 +114,15 @@ void RecorderController::attach(PrompterFeed* feed, WindowMicrophone* microphone
         QMetaObject::invokeMethod(
             this, [this, problem] { onProblem(problem); }, Qt::QueuedConnection);
     });
+    if (m_microphone) {
+        // The capture is gone; the camera and the screen go on, and the take says why it went
+        // quiet.
+        connect(m_microphone, &WindowMicrophone::lost, this, [this] {
+            if (m_listener != 0) {
+                setError(kMicrophoneLost);
+            }
+        });
+    }
     if (m_feed) {
         connect(m_feed, &PrompterFeed::phaseChanged, this, &RecorderController::onPhase);
         connect(m_feed, &PrompterFeed::cursorChanged, this, [this](qint64 tokenIndex) {

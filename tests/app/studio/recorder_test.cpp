@@ -287,6 +287,21 @@ TEST_F(RecorderTest, TheSharedCaptureSuppressesSteadyNoise)
     EXPECT_LT(on, off / 2) << "off " << off << ", on " << on;
 }
 
+// A microphone that goes away while armed is said so; the camera stays armed.
+TEST_F(RecorderTest, AMicrophoneThatGoesAwayIsSaidSo)
+{
+    auto recorder = makeRecorder();
+    recorder->toggle();
+    ASSERT_TRUE(recorder->on()) << recorder->error().toStdString();
+    run(300);
+    ASSERT_EQ(std::system("pactl set-source-mute mic 1"), 0);
+    EXPECT_TRUE(waitFor([&] { return !recorder->error().isEmpty(); }, 5000));
+    EXPECT_EQ(recorder->error(),
+              QStringLiteral("The microphone stopped, so the take goes on without sound."));
+    EXPECT_TRUE(recorder->on());
+    ASSERT_EQ(std::system("pactl set-source-mute mic 0"), 0);
+}
+
 // A camera that can't be opened is said so, and nothing stays armed or open.
 TEST_F(RecorderTest, ACameraThatCantOpenLeavesNothingArmed)
 {
