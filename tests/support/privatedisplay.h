@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 namespace tellwave::testing {
@@ -19,31 +20,13 @@ class PrivateDisplay {
 public:
     PrivateDisplay()
     {
-        int numberPipe[2] = {-1, -1};
-        if (runShell("command -v Xvfb").status != 0 || pipe(numberPipe) != 0) {
+        if (runShell("command -v Xvfb").status != 0) {
             return;
         }
-        m_pid = fork();
-        if (m_pid == 0) {
-            close(numberPipe[0]);
-            std::freopen("/dev/null", "w", stderr);
-            const std::string fd = std::to_string(numberPipe[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24",
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(numberPipe[1]);
-        // Xvfb writes its display number once it is ready.
-        std::string number;
-        char c = 0;
-        while (read(numberPipe[0], &c, 1) == 1 && c != '\n') {
-            number += c;
-        }
-        close(numberPipe[0]);
-        // One that lost a race for its display number has gone again.
-        if (!number.empty()) {
-            m_name = ":" + number;
-            m_ready = runShell("xdpyinfo -display " + m_name + " >/dev/null").status == 0;
+        // A number of its own, tried in turn: a server counts only once the display's lock
+        // file names it, so two tests never share one.
+        for (int attempt = 0; attempt < 8 && !m_ready; ++attempt) {
+            start(300 + static_cast<int>((getpid() * 31L + attempt * 97L) % 600));
         }
     }
     ~PrivateDisplay() { stop(); }
@@ -63,6 +46,40 @@ public:
     [[nodiscard]] const std::string& name() const { return m_name; }
 
 private:
+    void start(int number)
+    {
+        const std::string display = ":" + std::to_string(number);
+        m_pid = fork();
+        if (m_pid == 0) {
+            std::freopen("/dev/null", "w", stderr);
+            execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "640x480x24", "-nolisten",
+                   "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int wait = 0; wait < 100; ++wait) {
+            if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+                m_pid = -1; // the number was taken
+                return;
+            }
+            if (ownsDisplay(std::to_string(number)) &&
+                runShell("xdpyinfo -display " + display + " >/dev/null 2>&1").status == 0) {
+                m_name = display;
+                m_ready = true;
+                return;
+            }
+            usleep(50'000);
+        }
+        stop();
+    }
+
+    /// Whether the display's lock file holds this server's process id.
+    [[nodiscard]] bool ownsDisplay(const std::string& number) const
+    {
+        std::ifstream lock("/tmp/.X" + number + "-lock");
+        long owner = 0;
+        return static_cast<bool>(lock >> owner) && owner == static_cast<long>(m_pid);
+    }
+
     std::string m_name;
     pid_t m_pid = -1;
     bool m_ready = false;

@@ -214,6 +214,13 @@ TEST_F(RecorderTest, AScreenThatGoesAwayEndsAndSavesTheTake)
     recorder->openScreenChooser();
     ASSERT_EQ(recorder->screenChoices().size(), 1);
     recorder->shareScreen(0);
+    // Many servers starting at once on two cores can turn the grabber's first connection away
+    // ("Input/output error"); the user would press again, and so does the test.
+    for (int again = 0; again < 3 && !recorder->screen(); ++again) {
+        run(300);
+        recorder->openScreenChooser();
+        recorder->shareScreen(0);
+    }
     ASSERT_TRUE(recorder->screen()) << recorder->error().toStdString();
     EXPECT_EQ(recorder->screenDialog(), QString());
     EXPECT_EQ(recorder->surfaceLabel(), QStringLiteral("WHOLE SCREEN"));
