@@ -118,6 +118,16 @@ void drawOverlay(QPainter& painter, int width, int height, const FrameOverlay& o
     painter.restore();
 }
 
+void renderCaption(int width, CaptionLayout& layout);
+
+QRectF barBox(int width, const CaptionLayout& layout)
+{
+    const double s = layout.fontSize;
+    const double barWidth = layout.widest + 2 * s * kBarPadX;
+    return {(width - barWidth) / 2, layout.firstMiddle - layout.lineHeight / 2 - s * kBarPadY,
+            barWidth, layout.lineHeight * double(layout.lines.size()) + 2 * s * kBarPadY};
+}
+
 CaptionLayout layCaption(const std::string& text, int width, int height, const std::string& style,
                          const CaptionMetrics& metrics)
 {
@@ -156,14 +166,12 @@ CaptionLayout layCaption(const std::string& text, int width, int height, const s
             layout.path.addText(origin, layout.font, line);
         }
     }
+    renderCaption(width, layout);
     return layout;
 }
 
-void drawCaption(QPainter& painter, int width, const CaptionLayout& layout)
+void paintCaption(QPainter& painter, int width, const CaptionLayout& layout)
 {
-    if (layout.lines.isEmpty()) {
-        return;
-    }
     const double s = layout.fontSize;
     if (layout.bold) {
         QPen outline(Qt::black, s * kBoldOutline);
@@ -172,19 +180,37 @@ void drawCaption(QPainter& painter, int width, const CaptionLayout& layout)
         painter.fillPath(layout.path, Qt::white);
         return;
     }
-    const double barWidth = layout.widest + 2 * s * kBarPadX;
-    const QRectF bar((width - barWidth) / 2,
-                     layout.firstMiddle - layout.lineHeight / 2 - s * kBarPadY, barWidth,
-                     layout.lineHeight * double(layout.lines.size()) + 2 * s * kBarPadY);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, int(255 * 0.62 + 0.5)));
-    painter.drawRoundedRect(bar, s * kBarRadius, s * kBarRadius);
+    painter.drawRoundedRect(barBox(width, layout), s * kBarRadius, s * kBarRadius);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(Qt::white);
     painter.setFont(layout.font);
     for (qsizetype index = 0; index < layout.lines.size(); ++index) {
         painter.drawText(layout.origins[std::size_t(index)], layout.lines[index]);
     }
+}
+
+// Stroking and setting text cost more than the rest of a frame: the caption is painted once
+// into a picture of its own, and each frame only blends that in.
+void renderCaption(int width, CaptionLayout& layout)
+{
+    if (layout.lines.isEmpty()) {
+        return;
+    }
+    const QRectF bounds =
+        layout.bold ? layout.path.boundingRect().adjusted(-layout.fontSize, -layout.fontSize,
+                                                          layout.fontSize, layout.fontSize)
+                    : barBox(width, layout).adjusted(-1, -1, 1, 1);
+    const QRect area = bounds.toAlignedRect();
+    layout.picture = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+    layout.picture.fill(Qt::transparent);
+    layout.at = area.topLeft();
+    QPainter painter(&layout.picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.translate(-area.topLeft());
+    paintCaption(painter, width, layout);
 }
 
 } // namespace
@@ -241,9 +267,11 @@ void drawFrame(QPainter& painter, int width, int height, const FrameDescription&
         }
     }
     if (frame.caption && !frame.caption->empty()) {
-        drawCaption(
-            painter, width,
-            captions.layoutFor(*frame.caption, width, height, frame.captionStyle, drawnBubble));
+        const CaptionLayout& layout =
+            captions.layoutFor(*frame.caption, width, height, frame.captionStyle, drawnBubble);
+        if (!layout.picture.isNull()) {
+            painter.drawImage(layout.at, layout.picture);
+        }
     }
     painter.restore();
 }

@@ -54,8 +54,11 @@ struct CaptionLayout {
     bool bold = false;
     /// The outlined lines of a "bold" caption.
     QPainterPath path;
-    /// The baselines' left ends of a "bar" caption's lines.
+    /// The baselines' left ends of the lines.
     std::vector<QPointF> origins;
+    /// The caption as painted, placed at `at` in the frame.
+    QImage picture;
+    QPoint at;
 };
 
 /// The last few captions laid out. Not shared between threads: each drawing thread keeps its own.
