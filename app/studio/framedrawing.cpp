@@ -81,11 +81,11 @@ void drawBubble(QPainter& painter, int width, int height, const FrameBubble& bub
     painter.setPen(Qt::NoPen);
     for (int layer = kShadowLayers; layer >= 1; --layer) {
         // Wide faint rings under narrow ones add up to a soft edge of about the blur's width.
-        QPen ring(QColor(0, 0, 0, int(255 * 0.45 / kShadowLayers)), blur * layer / kShadowLayers);
+        QPen ring(QColor::fromRgbF(0, 0, 0, 0.45F / kShadowLayers), blur * layer / kShadowLayers);
         ring.setJoinStyle(Qt::RoundJoin);
         painter.strokePath(shadow, ring);
     }
-    painter.fillPath(shadow, QColor(0, 0, 0, int(255 * 0.45)));
+    painter.fillPath(shadow, QColor::fromRgbF(0, 0, 0, 0.45F));
     painter.fillPath(shape, Qt::black);
 
     painter.save();
@@ -93,8 +93,8 @@ void drawBubble(QPainter& painter, int width, int height, const FrameBubble& bub
     drawCover(painter, box, bubble.visual);
     painter.restore();
 
-    painter.strokePath(shape, QPen(QColor(255, 255, 255, int(255 * 0.92 + 0.5)),
-                                   std::max(2.0, e * kOutlineWidth)));
+    painter.strokePath(shape,
+                       QPen(QColor::fromRgbF(1, 1, 1, 0.92F), std::max(2.0, e * kOutlineWidth)));
 }
 
 void drawOverlay(QPainter& painter, int width, int height, const FrameOverlay& overlay)
@@ -181,7 +181,7 @@ void paintCaption(QPainter& painter, int width, const CaptionLayout& layout)
         return;
     }
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, int(255 * 0.62 + 0.5)));
+    painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.62F));
     painter.drawRoundedRect(barBox(width, layout), s * kBarRadius, s * kBarRadius);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(Qt::white);

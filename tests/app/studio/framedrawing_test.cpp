@@ -2,6 +2,8 @@
 #include "studio/framerules.h"
 
 #include <QDir>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QPainter>
 #include <QTest>
 
@@ -76,6 +78,7 @@ class FrameDrawingTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void captionsUseTheEmbeddedFontWhenTheProgramHasLoadedIt();
     void drawsEachPartWhereItBelongs_data();
     void drawsEachPartWhereItBelongs();
     void barCaptionSitsOnItsBandWithItsTextInside();
@@ -83,6 +86,18 @@ private slots:
     void absentPicturesLeaveTheFrameBlack();
     void writesSnapshot();
 };
+
+void FrameDrawingTest::captionsUseTheEmbeddedFontWhenTheProgramHasLoadedIt()
+{
+    CaptionLayouts captions;
+    const QFont before = captions.layoutFor("a", 640, 360, "bar", std::nullopt).font;
+    QVERIFY(!QFontInfo(before).family().isEmpty());
+
+    QVERIFY(QFontDatabase::addApplicationFont(
+                QStringLiteral(TELLWAVE_FONTS "/AtkinsonHyperlegible_700Bold.ttf")) >= 0);
+    const QFont after = captions.layoutFor("b", 640, 360, "bold", std::nullopt).font;
+    QCOMPARE(QFontInfo(after).family(), QStringLiteral("Atkinson Hyperlegible"));
+}
 
 void FrameDrawingTest::drawsEachPartWhereItBelongs_data()
 {
