@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QTest>
 
+#include <cmath>
+
 using namespace tellwave;
 
 namespace {
@@ -53,7 +55,7 @@ QString describe(QColor colour)
 // The bar's band behind a caption: the dark translucent fill over a visual of this colour.
 QColor overBar(QColor under)
 {
-    const auto mix = [](int channel) { return int(channel * 0.38 + 0.5); };
+    const auto mix = [](int channel) { return int(std::lround(channel * 0.38)); };
     return {mix(under.red()), mix(under.green()), mix(under.blue())};
 }
 
