@@ -86,7 +86,7 @@ private slots:
         const std::string deviceId = device.window.links->prompterLink().bus().selfId();
         QTRY_VERIFY_WITH_TIMEOUT(desk.window.links->deskLink().bus().isConnected(deviceId), 15000);
         QTRY_VERIFY(window.bannerDone());
-        QVERIFY(window.code() != code);
+        QTRY_VERIFY(window.code() != code); // the next code comes from the service
         QCOMPARE(pairedDeviceIds(desk.window.store->readStored(scriptskeys::kDeskDevices)),
                  std::vector<std::string>{deviceId});
 
