@@ -90,7 +90,7 @@ public:
         : m_chain(std::move(chain))
     {}
     void process(ConstAudioBus input, AudioBus output) override { m_chain.process(input, output); }
-    [[nodiscard]] AudioNodeSpec spec() const override { return {}; }
+    [[nodiscard]] AudioNodeDescription describe() const override { return {}; }
 
 private:
     VoiceChain m_chain;

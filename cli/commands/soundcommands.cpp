@@ -18,10 +18,10 @@ namespace {
 
 constexpr std::array kPresets = {"off", "natural", "broadcast", "warm"};
 
-Json nodeJson(const AudioNodeSpec& spec)
+Json nodeJson(const AudioNodeDescription& description)
 {
-    Json node{{"type", spec.type}};
-    for (const auto& value : spec.values) {
+    Json node{{"type", description.type}};
+    for (const auto& value : description.values) {
         node[value.name] = value.value;
     }
     return node;
@@ -104,8 +104,8 @@ Command voiceCommand()
                                          arguments.has("normalize")};
             const bool gateAllowed = !arguments.has("no-gate");
             Json nodes = Json::array();
-            for (const auto& spec : voiceChainSpecs(settings, gateAllowed)) {
-                nodes.push_back(nodeJson(spec));
+            for (const auto& description : voiceChainDescriptions(settings, gateAllowed)) {
+                nodes.push_back(nodeJson(description));
             }
             if (arguments.has("in")) {
                 render(settings, gateAllowed, *arguments.option("in"), *arguments.option("out"));

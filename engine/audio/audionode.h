@@ -14,11 +14,11 @@ struct AudioNodeValue {
     double value = 0;
     bool operator==(const AudioNodeValue&) const = default;
 };
-struct AudioNodeSpec {
+struct AudioNodeDescription {
     std::string type; ///< "gate", "highpass", "lowpass", "peaking", "lowshelf", "highshelf",
                       ///< "compressor" or "gain"
     std::vector<AudioNodeValue> values;
-    bool operator==(const AudioNodeSpec&) const = default;
+    bool operator==(const AudioNodeDescription&) const = default;
 };
 
 /// One processing stage of an offline graph. `process` runs once per block, never allocates,
@@ -34,7 +34,7 @@ public:
     AudioNode& operator=(AudioNode&&) = delete;
 
     virtual void process(ConstAudioBus input, AudioBus output) = 0;
-    [[nodiscard]] virtual AudioNodeSpec spec() const = 0;
+    [[nodiscard]] virtual AudioNodeDescription describe() const = 0;
 
 protected:
     [[nodiscard]] static const float* inputChannel(ConstAudioBus input, std::size_t c)

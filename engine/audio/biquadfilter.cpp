@@ -129,16 +129,16 @@ void BiquadFilter::process(ConstAudioBus input, AudioBus output)
     }
 }
 
-AudioNodeSpec BiquadFilter::spec() const
+AudioNodeDescription BiquadFilter::describe() const
 {
-    AudioNodeSpec spec{biquadTypeName(m_type), {{"frequency", m_frequency}}};
+    AudioNodeDescription description{biquadTypeName(m_type), {{"frequency", m_frequency}}};
     if (m_gainDb) {
-        spec.values.push_back({"gain", *m_gainDb});
+        description.values.push_back({"gain", *m_gainDb});
     }
     if (m_q) {
-        spec.values.push_back({"Q", *m_q});
+        description.values.push_back({"Q", *m_q});
     }
-    return spec;
+    return description;
 }
 
 } // namespace tellwave

@@ -40,7 +40,7 @@ public:
                  std::optional<double> gainDb = {}, std::optional<double> q = {});
 
     void process(ConstAudioBus input, AudioBus output) override;
-    [[nodiscard]] AudioNodeSpec spec() const override;
+    [[nodiscard]] AudioNodeDescription describe() const override;
     [[nodiscard]] const BiquadCoefficients& coefficients() const { return m_k; }
 
 private:

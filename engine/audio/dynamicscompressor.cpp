@@ -108,7 +108,7 @@ void DynamicsCompressor::process(ConstAudioBus input, AudioBus output)
     m_reductionDb = toDb(reduction);
 }
 
-AudioNodeSpec DynamicsCompressor::spec() const
+AudioNodeDescription DynamicsCompressor::describe() const
 {
     return {"compressor",
             {{"threshold", m_settings.threshold},

@@ -37,7 +37,7 @@ public:
     DynamicsCompressor(double sampleRate, CompressorSettings settings);
 
     void process(ConstAudioBus input, AudioBus output) override;
-    [[nodiscard]] AudioNodeSpec spec() const override;
+    [[nodiscard]] AudioNodeDescription describe() const override;
     [[nodiscard]] const CompressorSettings& settings() const { return m_settings; }
     /// The last reduction gain in dB, for metering.
     [[nodiscard]] double reductionDb() const { return m_reductionDb; }

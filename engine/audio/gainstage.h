@@ -22,7 +22,10 @@ public:
             }
         }
     }
-    [[nodiscard]] AudioNodeSpec spec() const override { return {"gain", {{"gain", m_gain}}}; }
+    [[nodiscard]] AudioNodeDescription describe() const override
+    {
+        return {"gain", {{"gain", m_gain}}};
+    }
     [[nodiscard]] double gain() const { return m_gain; }
 
 private:

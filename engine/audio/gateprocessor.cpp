@@ -65,7 +65,7 @@ void GateProcessor::process(ConstAudioBus input, AudioBus output)
     }
 }
 
-AudioNodeSpec GateProcessor::spec() const
+AudioNodeDescription GateProcessor::describe() const
 {
     return {"gate", {{"threshold", m_threshold}, {"reduction", m_reduction}}};
 }

@@ -20,7 +20,7 @@ public:
     void setReduction(double reduction);
 
     void process(ConstAudioBus input, AudioBus output) override;
-    [[nodiscard]] AudioNodeSpec spec() const override;
+    [[nodiscard]] AudioNodeDescription describe() const override;
 
     [[nodiscard]] double gain() const { return m_gain; }
     [[nodiscard]] double envelope() const { return m_env; }

@@ -39,7 +39,7 @@ const std::vector<std::pair<std::string, VoicePreset>>& presets()
     return all;
 }
 
-// The chain's stages in order, as the factory makes them and the specs describe them.
+// The chain's stages in order, as the factory makes them and their descriptions list them.
 std::vector<PresetFilter> denoiseFilters()
 {
     return {{Highpass, 100, {}, {}}, {Lowpass, 12000, {}, {}}};
@@ -71,9 +71,10 @@ CompressorSettings limiterSettings()
     return {-1.5, 20, 0, 0.002, 0.08};
 }
 
-std::vector<AudioNodeSpec> voiceChainSpecs(const AudioSettings& settings, bool gateAvailable)
+std::vector<AudioNodeDescription> voiceChainDescriptions(const AudioSettings& settings,
+                                                         bool gateAvailable)
 {
-    return buildVoiceChain(AudioGraph(48000, 1), settings, gateAvailable).specs();
+    return buildVoiceChain(AudioGraph(48000, 1), settings, gateAvailable).descriptions();
 }
 
 VoiceChain::VoiceChain(std::vector<std::unique_ptr<AudioNode>> nodes)
@@ -101,14 +102,14 @@ void VoiceChain::process(ConstAudioBus input, AudioBus output)
     }
 }
 
-std::vector<AudioNodeSpec> VoiceChain::specs() const
+std::vector<AudioNodeDescription> VoiceChain::descriptions() const
 {
-    std::vector<AudioNodeSpec> specs;
-    specs.reserve(m_nodes.size());
+    std::vector<AudioNodeDescription> descriptions;
+    descriptions.reserve(m_nodes.size());
     for (const auto& node : m_nodes) {
-        specs.push_back(node->spec());
+        descriptions.push_back(node->describe());
     }
-    return specs;
+    return descriptions;
 }
 
 VoiceChain buildVoiceChain(const AudioGraph& graph, const AudioSettings& settings,

@@ -43,8 +43,8 @@ struct VoicePreset {
 [[nodiscard]] CompressorSettings limiterSettings();
 
 /// The nodes, in order, that `buildVoiceChain` makes for these settings.
-[[nodiscard]] std::vector<AudioNodeSpec> voiceChainSpecs(const AudioSettings& settings,
-                                                         bool gateAvailable);
+[[nodiscard]] std::vector<AudioNodeDescription>
+voiceChainDescriptions(const AudioSettings& settings, bool gateAvailable);
 
 /// A series of nodes: the input feeds the first, each feeds the next, the last is the output.
 /// Processing a block allocates nothing.
@@ -58,7 +58,7 @@ public:
     [[nodiscard]] AudioNode& input() { return *m_nodes.front(); }
     [[nodiscard]] AudioNode& output() { return *m_nodes.back(); }
     [[nodiscard]] const std::vector<std::unique_ptr<AudioNode>>& nodes() const { return m_nodes; }
-    [[nodiscard]] std::vector<AudioNodeSpec> specs() const;
+    [[nodiscard]] std::vector<AudioNodeDescription> descriptions() const;
 
 private:
     std::vector<std::unique_ptr<AudioNode>> m_nodes;

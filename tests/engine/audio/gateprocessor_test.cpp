@@ -188,11 +188,11 @@ TEST(GateProcessor, ReadsItsParametersOncePerBlockWithinRange)
     GateProcessor gate(kRate);
     gate.setThreshold(2);
     gate.setReduction(-1);
-    const auto spec = gate.spec();
-    EXPECT_EQ(spec.values[0].value, 1);
-    EXPECT_EQ(spec.values[1].value, 0);
+    const auto description = gate.describe();
+    EXPECT_EQ(description.values[0].value, 1);
+    EXPECT_EQ(description.values[1].value, 0);
     gate.setThreshold(std::nan(""));
-    EXPECT_EQ(gate.spec().values[0].value, GateProcessor::kDefaultThreshold);
+    EXPECT_EQ(gate.describe().values[0].value, GateProcessor::kDefaultThreshold);
 }
 
 } // namespace

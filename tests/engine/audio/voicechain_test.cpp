@@ -195,11 +195,11 @@ TEST(DynamicsCompressor, AttacksFastAndReleasesSlowly)
     EXPECT_NEAR(samples.back() / 0.05, 2.19786, 0.01);
 }
 
-std::vector<std::string> typesOf(const std::vector<AudioNodeSpec>& specs)
+std::vector<std::string> typesOf(const std::vector<AudioNodeDescription>& descriptions)
 {
     std::vector<std::string> types;
-    for (const auto& spec : specs) {
-        types.push_back(spec.type);
+    for (const auto& description : descriptions) {
+        types.push_back(description.type);
     }
     return types;
 }
@@ -230,16 +230,16 @@ TEST(VoiceChain, NodesInOrderForEachPresetAndSwitch)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.settings.preset + (c.settings.denoise ? " denoise" : "") +
                      (c.gate ? " gate" : ""));
-        EXPECT_EQ(typesOf(voiceChainSpecs(c.settings, c.gate)), c.types);
-        EXPECT_EQ(typesOf(buildVoiceChain(AudioGraph(44100, 2), c.settings, c.gate).specs()),
+        EXPECT_EQ(typesOf(voiceChainDescriptions(c.settings, c.gate)), c.types);
+        EXPECT_EQ(typesOf(buildVoiceChain(AudioGraph(44100, 2), c.settings, c.gate).descriptions()),
                   c.types);
     }
 }
 
 TEST(VoiceChain, CarriesThePresetsValues)
 {
-    const auto specs = voiceChainSpecs({"broadcast", true, true}, true);
-    const std::vector<AudioNodeSpec> expected = {
+    const auto descriptions = voiceChainDescriptions({"broadcast", true, true}, true);
+    const std::vector<AudioNodeDescription> expected = {
         {"gate", {{"threshold", 0.012}, {"reduction", 0.18}}},
         {"highpass", {{"frequency", 100}}},
         {"lowpass", {{"frequency", 12000}}},
@@ -254,10 +254,11 @@ TEST(VoiceChain, CarriesThePresetsValues)
         {"compressor",
          {{"threshold", -1.5}, {"ratio", 20}, {"knee", 0}, {"attack", 0.002}, {"release", 0.08}}},
     };
-    EXPECT_EQ(specs, expected);
-    EXPECT_NEAR(voiceChainSpecs({"natural", false, true}, false)[3].values[0].value, 1.413, 1e-3);
-    EXPECT_EQ(typesOf(voiceChainSpecs({"no such preset", false, true}, false)),
-              typesOf(voiceChainSpecs({"natural", false, true}, false)));
+    EXPECT_EQ(descriptions, expected);
+    EXPECT_NEAR(voiceChainDescriptions({"natural", false, true}, false)[3].values[0].value, 1.413,
+                1e-3);
+    EXPECT_EQ(typesOf(voiceChainDescriptions({"no such preset", false, true}, false)),
+              typesOf(voiceChainDescriptions({"natural", false, true}, false)));
 }
 
 TEST(VoiceChain, SilentInputStaysSilentAndMonoFillsStereo)
