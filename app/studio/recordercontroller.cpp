@@ -134,8 +134,7 @@ void RecorderController::attach(PrompterFeed* feed, WindowMicrophone* microphone
         connect(m_feed, &PrompterFeed::closed, this, [this] {
             finishRecording();
             m_on = false;
-            m_screen = false;
-            m_surface.clear();
+            disarmScreen();
             if (!m_saving) {
                 closeSources();
             }
@@ -261,6 +260,7 @@ bool RecorderController::openSources(QString* message)
     }
     m_camera->feed(m_recorder.get());
     m_sourcesOpen = true;
+    m_sourcesHaveScreen = m_screen;
     return true;
 }
 
@@ -276,6 +276,7 @@ void RecorderController::closeSources()
         m_recorder->close();
     }
     m_sourcesOpen = false;
+    m_sourcesHaveScreen = false;
 }
 
 void RecorderController::onMicrophoneBlock(const std::vector<float>& block, int rate,
@@ -294,27 +295,17 @@ void RecorderController::toggle()
     }
     m_error.clear();
     QString message;
-    if (m_on) {
-        m_on = false;
-        if (!m_screen) {
-            closeSources();
-        } else if (!openSources(&message)) {
-            // The screen's take needs the microphone; without it the screen goes too.
-            setError(message);
-            m_screen = false;
-            m_surface.clear();
-            closeSources();
-        }
-    } else {
-        m_on = true;
-        if (!openSources(&message)) {
-            setError(message);
+    m_on = !m_on;
+    if (!openArmedSources(&message)) {
+        setError(message);
+        if (m_on) {
+            // The camera failed: an armed screen keeps its microphone-only capture.
             m_on = false;
-            if (m_screen) {
-                (void)openSources(&message);
-            } else {
-                closeSources();
-            }
+            (void)openArmedSources(&message);
+        } else {
+            // The screen's take needs the microphone; without it the screen goes too.
+            disarmScreen();
+            closeSources();
         }
     }
     emit changed();
@@ -326,13 +317,9 @@ void RecorderController::toggleScreen()
         return;
     }
     m_error.clear();
-    m_screen = false;
-    m_surface.clear();
-    m_screenSource.clear();
+    disarmScreen();
     QString message;
-    if (!m_on) {
-        closeSources();
-    } else if (!openSources(&message)) {
+    if (!openArmedSources(&message)) {
         setError(message);
         m_on = false;
         closeSources();
@@ -352,17 +339,11 @@ void RecorderController::shareScreen(int choice)
     m_screenSource = chosen.source;
     m_surface = chosen.surface;
     QString message;
-    if (!openSources(&message)) {
-        m_screen = false;
-        m_surface.clear();
-        m_screenSource.clear();
+    if (!openArmedSources(&message)) {
+        disarmScreen();
         setError(message.isEmpty() ? QStringLiteral("Couldn’t start sharing the screen.")
                                    : message);
-        if (m_on) {
-            (void)openSources(&message);
-        } else {
-            closeSources();
-        }
+        (void)openArmedSources(&message);
     }
     emit changed();
 }
@@ -535,15 +516,12 @@ void RecorderController::onFinished(std::optional<Take> take)
         m_error = kNoSpace;
         emit takeFinished({});
     }
-    // Sources that went while the take was saved (the screen stopped, the screen closed).
+    // What was disarmed while the take was saved (the screen stopped, the prompter closed).
     QString message;
-    if (!armed()) {
+    if (m_sourcesHaveScreen != m_screen && !openArmedSources(&message)) {
+        setError(message);
+    } else if (!armed()) {
         closeSources();
-    } else if (m_sourcesOpen && !m_screen && !m_screenSource.isEmpty()) {
-        m_screenSource.clear();
-        if (!openSources(&message)) {
-            setError(message);
-        }
     }
     emit changed();
 }
@@ -566,23 +544,36 @@ void RecorderController::screenEnded()
     if (!m_screen) {
         return;
     }
-    m_screen = false;
-    m_surface.clear();
+    disarmScreen();
     if (m_running) {
+        // The sources are opened again once the take is saved.
         setError(q(std::string(recordermessages::screenStopped)));
         if (m_feed) {
             m_feed->endTake();
         }
         return;
     }
-    m_screenSource.clear();
     QString message;
-    if (!m_on) {
-        closeSources();
-    } else if (!openSources(&message)) {
+    if (!openArmedSources(&message)) {
         setError(message);
     }
     emit changed();
+}
+
+void RecorderController::disarmScreen()
+{
+    m_screen = false;
+    m_surface.clear();
+    m_screenSource.clear();
+}
+
+bool RecorderController::openArmedSources(QString* message)
+{
+    if (!armed()) {
+        closeSources();
+        return true;
+    }
+    return openSources(message);
 }
 
 qint64 RecorderController::now()

@@ -121,6 +121,9 @@ signals:
 
 private:
     [[nodiscard]] bool openSources(QString* message);
+    /// Opens the sources for what is armed now, or closes them when nothing is.
+    [[nodiscard]] bool openArmedSources(QString* message);
+    void disarmScreen();
     void closeSources();
     void onPhase(const QString& phase, const QString& previous);
     void onHeard(const QStringList& words, const QList<qint64>& instants);
@@ -150,6 +153,8 @@ private:
     bool m_saving = false;
     bool m_running = false;
     bool m_sourcesOpen = false;
+    /// Whether the open sources include the screen (it may have been disarmed since).
+    bool m_sourcesHaveScreen = false;
     std::optional<Take> m_saved;
     QString m_takeId;
     std::optional<TakeTimeline> m_lastTimeline;

@@ -97,10 +97,7 @@ TEST(Cli, FailsWithOneMessage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        const Outcome outcome = run(c.args);
-        EXPECT_EQ(outcome.status, 1);
-        EXPECT_EQ(outcome.out, "");
-        EXPECT_EQ(outcome.err, c.message + "\n");
+        testing::expectRefused(run(c.args), c.message);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "command.h"
 
+#include <gtest/gtest.h>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +24,15 @@ inline Outcome run(const std::vector<std::string>& args, const std::string& inpu
     std::ostringstream err;
     const int status = runCli(args, in, out, err);
     return {status, out.str(), err.str()};
+}
+
+/// A refusal: exit status 1, nothing on standard output, `message` alone on one line of standard
+/// error.
+inline void expectRefused(const Outcome& outcome, const std::string& message)
+{
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, message + "\n");
 }
 
 } // namespace tellwave::cli::testing

@@ -32,10 +32,7 @@ TEST(ImportCommands, ImportFailsWithTheImportMessage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        const auto outcome = run(c.args);
-        EXPECT_EQ(outcome.status, 1);
-        EXPECT_EQ(outcome.out, "");
-        EXPECT_EQ(outcome.err, c.message + "\n");
+        testing::expectRefused(run(c.args), c.message);
     }
 }
 

@@ -191,10 +191,7 @@ TEST(LinkSimCommand, FailsWithOneMessageOnBadInput)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
-        const Outcome outcome = run({"link-sim"}, c.input);
-        EXPECT_EQ(outcome.status, 1);
-        EXPECT_EQ(outcome.out, "");
-        EXPECT_EQ(outcome.err, c.message + "\n");
+        testing::expectRefused(run({"link-sim"}, c.input), c.message);
     }
     const Outcome extra = run({"link-sim", "a.json", "b.json"});
     EXPECT_EQ(extra.status, 1);

@@ -90,10 +90,7 @@ TEST(PlanCommand, RefusesInputItCantRead)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        const Outcome outcome = run(c.args, c.input);
-        EXPECT_EQ(outcome.status, 1);
-        EXPECT_EQ(outcome.out, "");
-        EXPECT_EQ(outcome.err, c.message + "\n");
+        testing::expectRefused(run(c.args, c.input), c.message);
     }
 }
 

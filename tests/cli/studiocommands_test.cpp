@@ -193,10 +193,7 @@ TEST_F(StudioCommandTest, RefusesFoldersOfTheWrongKindWithoutTouchingAnything)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        const Outcome outcome = run(c.args);
-        EXPECT_EQ(outcome.status, 1);
-        EXPECT_EQ(outcome.out, "");
-        EXPECT_EQ(outcome.err, c.message + "\n");
+        testing::expectRefused(run(c.args), c.message);
     }
     EXPECT_FALSE(fs::exists(m_root / "fifo" / "media"));
     EXPECT_TRUE(fs::is_empty(m_root / "downloads"));
