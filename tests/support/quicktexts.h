@@ -4,6 +4,7 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QString>
 #include <QStringList>
 #include <QVariant>
 
@@ -29,6 +30,24 @@ inline QStringList visibleTexts(QQuickWindow* window)
     };
     visit(window->contentItem());
     return found;
+}
+
+/// The first shown item, in tree order, whose `property` reads `value`. Loaded screens hang in the
+/// visual tree, not under the window as QObject children, so the tree is what is walked.
+inline QQuickItem* findVisibleItem(QQuickWindow* window, const char* property, const QString& value)
+{
+    std::function<QQuickItem*(QQuickItem*)> visit = [&](QQuickItem* at) -> QQuickItem* {
+        if (at->isVisible() && at->property(property).toString() == value) {
+            return at;
+        }
+        for (QQuickItem* child : at->childItems()) {
+            if (QQuickItem* found = visit(child)) {
+                return found;
+            }
+        }
+        return nullptr;
+    };
+    return visit(window->contentItem());
 }
 
 } // namespace tellwave::testing

@@ -42,27 +42,9 @@ private:
 
     QQuickWindow* open(const QString& address) { return m_rig.open(address); }
 
-    // The loaded screens hang in the visual tree, not under the window as QObject children: the
-    // first shown item whose `property` reads `value`.
-    static QQuickItem* findItem(QQuickWindow* window, const char* property, const QString& value)
-    {
-        std::function<QQuickItem*(QQuickItem*)> visit = [&](QQuickItem* at) -> QQuickItem* {
-            if (at->isVisible() && at->property(property).toString() == value) {
-                return at;
-            }
-            for (QQuickItem* child : at->childItems()) {
-                if (QQuickItem* found = visit(child)) {
-                    return found;
-                }
-            }
-            return nullptr;
-        };
-        return visit(window->contentItem());
-    }
-
     static QQuickItem* item(QQuickWindow* window, const char* name)
     {
-        return findItem(window, "objectName", QString::fromLatin1(name));
+        return tellwave::testing::findVisibleItem(window, "objectName", QString::fromLatin1(name));
     }
 
     static void type(QQuickWindow* window, const char* text)
@@ -144,7 +126,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QQuickItem* drag = nullptr;
         QTRY_VERIFY((drag = item(window, "scriptDrag")) != nullptr);
-        QQuickItem* folder = findItem(window, "label", QStringLiteral("Sponsors"));
+        QQuickItem* folder =
+            tellwave::testing::findVisibleItem(window, "label", QStringLiteral("Sponsors"));
         QVERIFY(folder);
         const std::string id = drag->property("scriptId").toString().toStdString();
         auto library = windowLibrary(*context(window));
@@ -191,7 +174,8 @@ private slots:
         QCOMPARE(window->title(), QStringLiteral("Draft · Tellwave"));
 
         // With nothing paired, going live leads to pairing, and the button says so.
-        QQuickItem* goLive = findItem(window, "text", QStringLiteral("Go live on tablet"));
+        QQuickItem* goLive =
+            tellwave::testing::findVisibleItem(window, "text", QStringLiteral("Go live on tablet"));
         QVERIFY(goLive);
         QVERIFY(goLive->property("enabled").toBool());
         QTest::mouseMove(window, goLive->mapToScene(QPointF(goLive->width() / 2, 5)).toPoint());
@@ -345,7 +329,8 @@ private slots:
                                   Q_ARG(int, 5));
         QTest::mouseClick(window, Qt::RightButton, {}, body->mapToScene(word.center()).toPoint());
         QTRY_VERIFY(texts(window).contains(QStringLiteral("Add to dictionary")));
-        QQuickItem* receive = findItem(window, "label", QStringLiteral("receive"));
+        QQuickItem* receive =
+            tellwave::testing::findVisibleItem(window, "label", QStringLiteral("receive"));
         QVERIFY(receive);
         QTest::mouseClick(window, Qt::LeftButton, {},
                           receive->mapToScene(QPointF(20, receive->height() / 2)).toPoint());

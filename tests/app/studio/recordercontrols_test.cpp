@@ -29,18 +29,7 @@ bool anyStartsWith(const QStringList& list, const QString& start)
 
 QQuickItem* findNamed(QQuickWindow* window, const QString& name)
 {
-    std::function<QQuickItem*(QQuickItem*)> visit = [&](QQuickItem* at) -> QQuickItem* {
-        if (at->isVisible() && at->objectName() == name) {
-            return at;
-        }
-        for (QQuickItem* child : at->childItems()) {
-            if (QQuickItem* found = visit(child)) {
-                return found;
-            }
-        }
-        return nullptr;
-    };
-    return visit(window->contentItem());
+    return testing::findVisibleItem(window, "objectName", name);
 }
 
 /// The prompter screen's model, wherever the screen's item sits in the window.
@@ -143,17 +132,8 @@ private slots:
         const RecorderController& recorder = windowRecorder(*ctx);
         QVERIFY(recorder.saved());
         const QString id = QString::fromStdString(recorder.saved()->id);
-        QQuickItem* link = nullptr;
-        std::function<void(QQuickItem*)> visit = [&](QQuickItem* at) {
-            if (at->isVisible() &&
-                at->property("text").toString() == QLatin1String("Edit in Studio")) {
-                link = at;
-            }
-            for (QQuickItem* child : at->childItems()) {
-                visit(child);
-            }
-        };
-        visit(window->contentItem());
+        QQuickItem* link =
+            testing::findVisibleItem(window, "text", QStringLiteral("Edit in Studio"));
         QTest::qWait(100); // the toast settles its width
         click(window, link);
         // "/studio/new/<take>" makes an edit of the take and opens it.

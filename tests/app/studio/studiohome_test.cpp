@@ -161,22 +161,6 @@ private:
         QVERIFY(window->grabWindow().save(folder + QLatin1Char('/') + name));
     }
 
-    static QQuickItem* findItem(QQuickWindow* window, const char* property, const QString& value)
-    {
-        std::function<QQuickItem*(QQuickItem*)> visit = [&](QQuickItem* at) -> QQuickItem* {
-            if (at->isVisible() && at->property(property).toString() == value) {
-                return at;
-            }
-            for (QQuickItem* child : at->childItems()) {
-                if (QQuickItem* found = visit(child)) {
-                    return found;
-                }
-            }
-            return nullptr;
-        };
-        return visit(window->contentItem());
-    }
-
     // Three takes (camera; screen only, with a picture; screen and camera), two edits.
     static void seedSample(StudioDatabase& database)
     {
@@ -500,7 +484,8 @@ private slots:
         QCOMPARE(ctx->path(), QStringLiteral("/studio/new/gone"));
         ctx->navigate(QStringLiteral("/studio/gone"));
         QTRY_VERIFY(texts(window).contains(QStringLiteral("That edit isn’t on this device.")));
-        QQuickItem* back = findItem(window, "objectName", QStringLiteral("editBack"));
+        QQuickItem* back =
+            testing::findVisibleItem(window, "objectName", QStringLiteral("editBack"));
         QVERIFY(back);
         back->forceActiveFocus();
         QTest::keyClick(window, Qt::Key_Return);
@@ -515,7 +500,8 @@ private slots:
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QTRY_VERIFY(texts(window).contains(QStringLiteral("Desk tour")));
-        QQuickItem* list = findItem(window, "objectName", QStringLiteral("takeList"));
+        QQuickItem* list =
+            testing::findVisibleItem(window, "objectName", QStringLiteral("takeList"));
         QVERIFY(list);
         QTRY_VERIFY(list->hasActiveFocus());
         QTest::keyClick(window, Qt::Key_Down); // the second take
