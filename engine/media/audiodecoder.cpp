@@ -11,11 +11,6 @@ using namespace media;
 
 namespace {
 
-struct InputCloser {
-    void operator()(AVFormatContext* format) const { avformat_close_input(&format); }
-};
-using InputPtr = std::unique_ptr<AVFormatContext, InputCloser>;
-
 constexpr int kMaxRate = 384000;
 constexpr int kMaxChannels = 8;
 constexpr int kMaxGapSeconds = 60;

@@ -1,5 +1,6 @@
 #include "media/mediafacts.h"
 
+#include "media/audiodecoder.h"
 #include "media/internal/ffmpeg.h"
 #include "studio/mediatypes.h"
 
@@ -13,11 +14,8 @@ using namespace media;
 namespace {
 
 constexpr int kSampleRate = 48000;
-
-struct InputCloser {
-    void operator()(AVFormatContext* format) const { avformat_close_input(&format); }
-};
-using InputPtr = std::unique_ptr<AVFormatContext, InputCloser>;
+// A tenth of a second at a time.
+constexpr std::size_t kLevelBlockFrames = 4800;
 
 Result<InputPtr> openMedia(const std::filesystem::path& path)
 {
@@ -120,66 +118,31 @@ Result<std::vector<double>> measureLevels(const std::filesystem::path& path, dou
     if (!(step > 0) || !std::isfinite(step)) {
         return R::failure("A level step is a positive number of seconds.");
     }
-    auto opened = openMedia(path);
-    if (!opened) {
-        return R::failure(opened.error());
-    }
-    AVFormatContext& input = *opened.value();
-    const AVCodec* codec = nullptr;
-    const int stream = av_find_best_stream(&input, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-    std::vector<double> levels;
-    if (stream < 0 || codec == nullptr) {
-        return {levels};
-    }
-    CodecPtr decoder(avcodec_alloc_context3(codec));
-    avcodec_parameters_to_context(decoder.get(), input.streams[stream]->codecpar);
-    if (avcodec_open2(decoder.get(), codec, nullptr) < 0) {
-        return R::failure("Couldn’t decode the sound of " + path.string() + ".");
-    }
-    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-    SwrContext* rawSwr = nullptr;
-    swr_alloc_set_opts2(&rawSwr, &mono, AV_SAMPLE_FMT_FLT, kSampleRate, &decoder->ch_layout,
-                        decoder->sample_fmt, decoder->sample_rate, 0, nullptr);
-    SwrPtr swr(rawSwr);
-    if (!swr || swr_init(swr.get()) < 0) {
-        return R::failure("Couldn’t decode the sound of " + path.string() + ".");
-    }
     const auto perStep = static_cast<std::int64_t>(std::llround(step * kSampleRate));
+    std::vector<double> levels;
     double sum = 0;
     std::int64_t counted = 0;
-    std::vector<float> samples;
-    const auto add = [&](const float* data, int count) {
-        for (int i = 0; i < count; ++i) {
-            sum += static_cast<double>(data[i]) * data[i];
-            if (++counted == perStep) {
-                levels.push_back(std::sqrt(sum / static_cast<double>(perStep)));
-                sum = 0;
-                counted = 0;
+    const auto decoded = decodeAudioBlocks(
+        path, kSampleRate, 1, kLevelBlockFrames,
+        [&](std::span<const float* const> planes, std::size_t frames) {
+            for (std::size_t i = 0; i < frames; ++i) {
+                sum += static_cast<double>(planes[0][i]) * planes[0][i];
+                if (++counted == perStep) {
+                    levels.push_back(std::sqrt(sum / static_cast<double>(perStep)));
+                    sum = 0;
+                    counted = 0;
+                }
             }
+            return true;
+        });
+    if (!decoded) {
+        // A recording without sound has no levels, which is not a failure.
+        const auto facts = readMediaFacts(path);
+        if (facts && !facts.value().sound) {
+            return {std::vector<double>{}};
         }
-    };
-    PacketPtr packet(av_packet_alloc());
-    FramePtr frame(av_frame_alloc());
-    const auto receive = [&] {
-        while (avcodec_receive_frame(decoder.get(), frame.get()) >= 0) {
-            const int room = swr_get_out_samples(swr.get(), frame->nb_samples);
-            samples.resize(static_cast<std::size_t>(std::max(room, 0)));
-            std::uint8_t* out = bytesOf(samples.data());
-            const int made =
-                swr_convert(swr.get(), &out, room, inputPlanes(*frame), frame->nb_samples);
-            add(samples.data(), std::max(made, 0));
-            av_frame_unref(frame.get());
-        }
-    };
-    while (av_read_frame(&input, packet.get()) >= 0) {
-        if (packet->stream_index == stream &&
-            avcodec_send_packet(decoder.get(), packet.get()) >= 0) {
-            receive();
-        }
-        av_packet_unref(packet.get());
+        return R::failure(decoded.error());
     }
-    avcodec_send_packet(decoder.get(), nullptr);
-    receive();
     if (counted > 0) {
         levels.push_back(std::sqrt(sum / static_cast<double>(counted)));
     }

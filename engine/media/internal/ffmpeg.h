@@ -36,11 +36,15 @@ struct SwrFree {
 struct SwsFree {
     void operator()(SwsContext* sws) const { sws_freeContext(sws); }
 };
+struct InputCloser {
+    void operator()(AVFormatContext* format) const { avformat_close_input(&format); }
+};
 
 using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
 using CodecPtr = std::unique_ptr<AVCodecContext, CodecFree>;
 using SwrPtr = std::unique_ptr<SwrContext, SwrFree>;
+using InputPtr = std::unique_ptr<AVFormatContext, InputCloser>;
 using SwsPtr = std::unique_ptr<SwsContext, SwsFree>;
 
 /// Devices registered and FFmpeg's own notes silenced, once per process: problems reach the
