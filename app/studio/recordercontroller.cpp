@@ -73,7 +73,6 @@ RecorderController::RecorderController(QObject* parent)
     connect(m_badgeTimer, &QTimer::timeout, this, &RecorderController::badgeChanged);
     connect(m_camera.get(), &CameraFeed::failed, this,
             [this](const QString& message) { setError(message); });
-    m_choices = screenSurfaces();
 }
 
 RecorderController::RecorderController(WindowContext& window)
@@ -151,7 +150,7 @@ bool RecorderController::available() const
 
 bool RecorderController::screenAvailable() const
 {
-    return !m_choices.empty() && recorderMediaType(false, true) && recorderMediaType(false, false);
+    return canShareScreens() && recorderMediaType(false, true) && recorderMediaType(false, false);
 }
 
 QString RecorderController::surfaceLabel() const

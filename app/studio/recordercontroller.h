@@ -89,7 +89,7 @@ public:
     [[nodiscard]] bool showWholeScreenWarning() const;
     /// "REC " and the take's elapsed time while recording, else empty.
     [[nodiscard]] QString recordingBadge() const;
-    /// [{label, surface}] of what can be shared now, worked out again by refreshScreenChoices().
+    /// [{label, surface}] of what can be shared, as listed when the chooser last opened.
     [[nodiscard]] QVariantList screenChoices() const;
     /// The last take finished here.
     [[nodiscard]] const std::optional<Take>& saved() const { return m_saved; }

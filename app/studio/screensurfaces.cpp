@@ -4,7 +4,6 @@
 #include <xcb/xcb.h>
 
 #include <QGuiApplication>
-#include <QScreen>
 
 #include <cstdint>
 #include <cstring>
@@ -96,6 +95,13 @@ std::vector<ScreenSurface> x11Windows(const QString& display)
 }
 
 } // namespace
+
+bool canShareScreens()
+{
+    return qEnvironmentVariableIsSet("TELLWAVE_SCREEN") ||
+           (QGuiApplication::platformName() == QLatin1String("xcb") &&
+            qEnvironmentVariableIsSet("DISPLAY"));
+}
 
 std::vector<ScreenSurface> screenSurfaces()
 {

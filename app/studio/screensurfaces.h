@@ -20,6 +20,9 @@ struct ScreenSurface {
 /// portal). TELLWAVE_SCREEN names the one surface offered instead (tests, scripted demos).
 [[nodiscard]] std::vector<ScreenSurface> screenSurfaces();
 
+/// Whether screenSurfaces() has anything to offer here, without asking the X server.
+[[nodiscard]] bool canShareScreens();
+
 /// The badge of a shared surface: "WHOLE SCREEN", "WINDOW", "TAB" or "SCREEN".
 [[nodiscard]] QString surfaceLabel(const QString& surface);
 
