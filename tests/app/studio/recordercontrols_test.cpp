@@ -143,8 +143,8 @@ private slots:
                                  10000);
     }
 
-    // The screen sheet's words, and the warning for a whole screen shared.
-    void theScreenSheetAndTheWholeScreenWarning()
+    // The screen sheet's words, the chooser after it, and cancelling the chooser.
+    void theScreenSheetAndItsChooser()
     {
         qputenv("TELLWAVE_SCREEN", "x11::0");
         m_rig.reset();
