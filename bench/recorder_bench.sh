@@ -12,7 +12,11 @@
 #      pictures dropped of each;
 #   5. the heard words' times in the take against flite's own timing of the reading (WORDS=0
 #      skips it): a word's true start is the end of the word before it, where no punctuation
-#      (and so no pause) comes between them.
+#      (and so no pause) comes between them;
+#   6. the sound-to-picture offset in the file (OFFSET=0 skips it): a synthetic camera that
+#      flashes white at every half second past the whole and a microphone that clicks at the
+#      same instants of its own clock; each click's onset in the file's sound against the first
+#      white picture at or after it.
 # A count of 0 skips its part.
 #
 #   bench/recorder_bench.sh [BUILD_DIR [MINUTES [KILLS [SCREEN_SECONDS]]]]
@@ -34,7 +38,7 @@ trap 'rm -rf "$WORK"' EXIT
 cp "$CLI_BUILT" "$WORK/tellwave-cli"
 
 CLI="$WORK/tellwave-cli" WORK="$WORK" MINUTES="$MINUTES" KILLS="$KILLS" \
-    SCREEN_SECONDS="$SCREEN_SECONDS" WORDS="${WORDS:-1}" TIMINGS="$BUILD/bench/flite_timings" \
+    SCREEN_SECONDS="$SCREEN_SECONDS" WORDS="${WORDS:-1}" OFFSET="${OFFSET:-1}" TIMINGS="$BUILD/bench/flite_timings" \
     python3 - <<'PY'
 import json, os, random, sqlite3, statistics, subprocess, time
 
@@ -224,7 +228,72 @@ def word_times():
             "errorP95": round(size[int(0.95 * (len(size) - 1))], 3) if size else None,
             "meanSigned": round(statistics.mean(errors), 3) if errors else None}
 
+def stream_start(path, kind):
+    out = subprocess.run(["ffprobe", "-v", "error", "-select_streams", f"{kind}:0",
+                          "-show_entries", "stream=start_time", "-of", "csv=p=0", path],
+                         capture_output=True, text=True, check=True).stdout.strip()
+    return float(out) if out not in ("", "N/A") else 0.0
+
+def sound_to_picture(seconds=20):
+    import array, struct, wave
+    rate = 48000
+    clicks = f"{work}/clicks.wav"
+    samples = array.array("h", bytes(2 * rate * (seconds + 2)))
+    for k in range(seconds + 2):
+        at = int((k + 0.5) * rate)
+        for i in range(240):  # 5 ms of 1 kHz
+            samples[at + i] = int(20000 * __import__("math").sin(2 * 3.14159265 * 1000 * i / rate))
+    with wave.open(clicks, "wb") as w:
+        w.setnchannels(1), w.setsampwidth(2), w.setframerate(rate)
+        w.writeframes(samples.tobytes())
+    flashes = ("lavfi:color=c=black:s=640x360:r=30,drawbox=x=0:y=0:w=iw:h=ih:color=white:t=fill:"
+               "enable='between(mod(t\\,1)\\,0.5\\,0.56)'")
+    studio = f"{work}/studio-offset"
+    done = subprocess.run([cli, "record", "--studio", studio, "--script", script, "--camera",
+                           flashes, "--microphone", f"wav:{clicks}", "--seconds", str(seconds)],
+                          capture_output=True, text=True)
+    if done.returncode != 0:
+        raise SystemExit(f"record for the offset failed: {done.stderr.strip()}")
+    take_id = json.loads(done.stdout)["id"]
+    out = f"{work}/out-offset"
+    os.makedirs(out)
+    media = json.loads(subprocess.run([cli, "studio", "download", take_id, "--to", out,
+                                       "--studio", studio], capture_output=True, text=True,
+                                      check=True).stdout)["files"][0]
+    times = [float(line.split(",")[0]) for line in subprocess.run(
+        ["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "frame=pts_time",
+         "-of", "csv=p=0", media], capture_output=True, text=True, check=True).stdout.split()
+        if line.split(",")[0] not in ("", "N/A")]
+    luma = subprocess.run(["ffmpeg", "-v", "error", "-i", media, "-map", "0:v:0", "-vf",
+                           "scale=4:4,format=gray", "-fps_mode", "passthrough", "-f", "rawvideo",
+                           "-"], capture_output=True, check=True).stdout
+    bright = [times[i] for i in range(min(len(times), len(luma) // 16)) if luma[i * 16] > 128]
+    flashes_at = [t for i, t in enumerate(bright) if i == 0 or t - bright[i - 1] > 0.5]
+    pcm = subprocess.run(["ffmpeg", "-v", "error", "-i", media, "-map", "0:a:0", "-ac", "1",
+                          "-ar", str(rate), "-f", "f32le", "-"], capture_output=True,
+                         check=True).stdout
+    sound = array.array("f", pcm)
+    start = stream_start(media, "a")
+    onsets, quiet_until = [], 0
+    for i, v in enumerate(sound):
+        if i >= quiet_until and abs(v) > 0.1:
+            onsets.append(start + i / rate)
+            quiet_until = i + rate // 2
+    offsets = []
+    for onset in onsets:
+        near = [f - onset for f in flashes_at if abs(f - onset) < 0.4]
+        if near:
+            offsets.append(min(near, key=abs))
+    size = sorted(abs(o) for o in offsets)
+    return {"clicks": len(onsets), "flashes": len(flashes_at), "paired": len(offsets),
+            "offsetMeanSigned": round(statistics.mean(offsets), 4) if offsets else None,
+            "offsetMedianAbs": round(statistics.median(size), 4) if size else None,
+            "offsetMaxAbs": round(size[-1], 4) if size else None}
+
 figures = {}
+if os.environ["OFFSET"] != "0":
+    figures["soundToPicture"] = sound_to_picture()
+    print(json.dumps({"soundToPicture": figures["soundToPicture"]}), flush=True)
 if os.environ["WORDS"] != "0":
     figures["wordTimes"] = word_times()
     print(json.dumps({"wordTimes": figures["wordTimes"]}), flush=True)
