@@ -205,7 +205,8 @@ QVariantList RecorderController::screenChoices() const
     QVariantList list;
     for (const ScreenSurface& choice : m_choices) {
         list.push_back(QVariantMap{{QStringLiteral("label"), choice.label},
-                                   {QStringLiteral("surface"), choice.surface}});
+                                   {QStringLiteral("surface"), choice.surface},
+                                   {QStringLiteral("thumbnail"), choice.thumbnail}});
     }
     return list;
 }

@@ -3,7 +3,9 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <QBuffer>
 #include <QGuiApplication>
+#include <QImage>
 
 #include <cstdint>
 #include <cstring>
@@ -52,16 +54,53 @@ QString windowTitle(xcb_connection_t* connection, xcb_window_t window, xcb_atom_
     return {};
 }
 
-/// The other applications' windows as the window manager lists them.
-std::vector<ScreenSurface> x11Windows(const QString& display)
+constexpr int kThumbnailWidth = 160;
+
+/// A window's picture, scaled down to a thumbnail as a PNG data URL.
+QString thumbnailOf(xcb_connection_t* connection, xcb_window_t window)
 {
-    std::vector<ScreenSurface> windows;
+    const Reply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
+    if (!geometry || geometry->width == 0 || geometry->height == 0 ||
+        (geometry->depth != 24 && geometry->depth != 32)) {
+        return {};
+    }
+    const Reply<xcb_get_image_reply_t> image(
+        xcb_get_image_reply(connection,
+                            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0,
+                                          geometry->width, geometry->height, ~std::uint32_t{0}),
+                            nullptr));
+    const int width = geometry->width;
+    const int height = geometry->height;
+    // Depth 24 and 32 come as 32 bits a pixel, blue first, on every server this runs against.
+    if (!image || xcb_get_image_data_length(image.get()) < width * height * 4) {
+        return {};
+    }
+    const QImage picture(xcb_get_image_data(image.get()), width, height, width * 4,
+                         QImage::Format_RGB32);
+    const QImage small = picture.scaledToWidth(kThumbnailWidth, Qt::SmoothTransformation);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    small.save(&buffer, "PNG");
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+}
+
+} // namespace
+
+std::vector<ScreenSurface> x11Surfaces(const QString& display)
+{
+    std::vector<ScreenSurface> surfaces;
     xcb_connection_t* connection = xcb_connect(display.toUtf8().constData(), nullptr);
     if (xcb_connection_has_error(connection) != 0) {
         xcb_disconnect(connection);
-        return windows;
+        return surfaces;
     }
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (screen != nullptr) {
+        surfaces.push_back({QStringLiteral("Entire screen"), QStringLiteral("x11:") + display,
+                            QStringLiteral("monitor"), thumbnailOf(connection, screen->root)});
+    }
     const xcb_atom_t clients = atom(connection, "_NET_CLIENT_LIST");
     const xcb_atom_t netName = atom(connection, "_NET_WM_NAME");
     const xcb_atom_t utf8 = atom(connection, "UTF8_STRING");
@@ -75,7 +114,7 @@ std::vector<ScreenSurface> x11Windows(const QString& display)
             list ? static_cast<const xcb_window_t*>(xcb_get_property_value(list.get())) : nullptr;
         for (int i = 0; i < count; ++i) {
             const xcb_window_t window = ids[i]; // NOLINT(*-pointer-arithmetic)
-            // This program's own windows would put the script in the video.
+            // This program's own surfaces would put the script in the video.
             const auto owner = property(connection, window, pid, XCB_ATOM_CARDINAL, 1);
             if (owner && xcb_get_property_value_length(owner.get()) == 4 &&
                 *static_cast<const std::uint32_t*>(xcb_get_property_value(owner.get())) ==
@@ -86,15 +125,14 @@ std::vector<ScreenSurface> x11Windows(const QString& display)
             if (title.isEmpty()) {
                 continue;
             }
-            windows.push_back({title, QStringLiteral("x11:%1:0x%2").arg(display).arg(window, 0, 16),
-                               QStringLiteral("window")});
+            surfaces.push_back({title,
+                                QStringLiteral("x11:%1:0x%2").arg(display).arg(window, 0, 16),
+                                QStringLiteral("window"), thumbnailOf(connection, window)});
         }
     }
     xcb_disconnect(connection);
-    return windows;
+    return surfaces;
 }
-
-} // namespace
 
 bool canShareScreens()
 {
@@ -108,8 +146,10 @@ std::vector<ScreenSurface> screenSurfaces()
     const QString named = qEnvironmentVariable("TELLWAVE_SCREEN");
     if (!named.isEmpty()) {
         const bool window = named.count(QLatin1Char(':')) >= 3;
-        return {{window ? QStringLiteral("Window") : QStringLiteral("Entire screen"), named,
-                 window ? QStringLiteral("window") : QStringLiteral("monitor")}};
+        return {{window ? QStringLiteral("Window") : QStringLiteral("Entire screen"),
+                 named,
+                 window ? QStringLiteral("window") : QStringLiteral("monitor"),
+                 {}}};
     }
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         return {};
@@ -118,11 +158,13 @@ std::vector<ScreenSurface> screenSurfaces()
     if (display.isEmpty()) {
         return {};
     }
-    std::vector<ScreenSurface> surfaces;
-    surfaces.push_back({QStringLiteral("Entire screen"), QStringLiteral("x11:") + display,
-                        QStringLiteral("monitor")});
-    for (ScreenSurface& window : x11Windows(display)) {
-        surfaces.push_back(std::move(window));
+    std::vector<ScreenSurface> surfaces = x11Surfaces(display);
+    if (surfaces.empty()) {
+        // The server could not be asked: the recorder may still reach it.
+        surfaces.push_back({QStringLiteral("Entire screen"),
+                            QStringLiteral("x11:") + display,
+                            QStringLiteral("monitor"),
+                            {}});
     }
     return surfaces;
 }

@@ -13,12 +13,19 @@ struct ScreenSurface {
     QString source;
     /// "monitor" or "window".
     QString surface;
+    /// A small picture of it as a data URL, empty when the server gave none (an unmapped
+    /// window, a depth other than 24 or 32).
+    QString thumbnail;
 };
 
 /// What this desktop lets the program share, the program's own windows left out: the screen
 /// and the other applications' windows on X11; nothing where it has no way (Wayland without a
 /// portal). TELLWAVE_SCREEN names the one surface offered instead (tests, scripted demos).
 [[nodiscard]] std::vector<ScreenSurface> screenSurfaces();
+
+/// The whole screen and the other applications' windows of an X display, each with its
+/// thumbnail; nothing when the display can't be reached.
+[[nodiscard]] std::vector<ScreenSurface> x11Surfaces(const QString& display);
 
 /// Whether screenSurfaces() has anything to offer here, without asking the X server.
 [[nodiscard]] bool canShareScreens();

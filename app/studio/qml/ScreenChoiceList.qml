@@ -7,7 +7,7 @@ ListView {
 
     property RecorderController recorder
 
-    height: Math.min(contentHeight, 320)
+    height: Math.min(contentHeight, 340)
     clip: true
     spacing: 6
     model: recorder ? recorder.screenChoices : []
@@ -21,13 +21,32 @@ ListView {
         readonly property ScreenChoiceList view: ListView.view as ScreenChoiceList
 
         width: view ? view.width : 0
-        height: 44
+        height: 62
         radius: 8
         color: choiceArea.containsMouse ? "#2a2a2c" : "#1c1c1e"
         border.color: "#333336"
 
+        Rectangle {
+            id: thumb
+
+            anchors.left: parent.left; anchors.leftMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            width: 80; height: 46
+            radius: 4
+            clip: true
+            color: "#111113"
+            border.color: "#333336"
+
+            Image {
+                anchors.fill: parent
+                anchors.margins: 1
+                source: choice.modelData.thumbnail || ""
+                fillMode: Image.PreserveAspectFit
+                asynchronous: true
+            }
+        }
         Text {
-            anchors.left: parent.left; anchors.leftMargin: 14
+            anchors.left: thumb.right; anchors.leftMargin: 12
             anchors.right: kind.left; anchors.rightMargin: 10
             anchors.verticalCenter: parent.verticalCenter
             elide: Text.ElideRight
