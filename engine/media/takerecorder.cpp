@@ -1,6 +1,7 @@
 #include "media/takerecorder.h"
 
 #include "media/internal/avcapture.h"
+#include "media/internal/screencapture.h"
 #include "media/internal/soundresampler.h"
 #include "media/internal/sourcenames.h"
 #include "media/internal/takeoutput.h"
@@ -92,7 +93,7 @@ struct TakeRecorder::Impl {
 
     std::unique_ptr<AvCapture> camera;
     std::unique_ptr<AvCapture> microphone;
-    std::unique_ptr<AvCapture> screen;
+    std::unique_ptr<ScreenCapture> screen;
     std::unique_ptr<AvCapture> screenSound;
     std::unique_ptr<TakeOutput> mainOutput;
     std::unique_ptr<TakeOutput> screenOutput;
@@ -316,11 +317,15 @@ struct TakeRecorder::Impl {
 
     void closeSources()
     {
-        for (auto* capture : {&camera, &microphone, &screen, &screenSound}) {
+        for (auto* capture : {&camera, &microphone, &screenSound}) {
             if (*capture) {
                 (*capture)->stop();
                 capture->reset();
             }
+        }
+        if (screen) {
+            screen->stop();
+            screen.reset();
         }
     }
 };
@@ -419,7 +424,7 @@ Result<std::monostate> TakeRecorder::open(const RecorderSources& sources)
         return Opened::failure(screenInput.error());
     }
     if (screenInput.value()) {
-        auto opened = AvCapture::open(*screenInput.value());
+        auto opened = openScreenCapture(*screenInput.value());
         if (!opened) {
             return Opened::failure(std::string(recordermessages::screenFailed) + " " +
                                    opened.error());
@@ -464,7 +469,7 @@ Result<std::monostate> TakeRecorder::open(const RecorderSources& sources)
     }
     if (d.screen) {
         d.screen->start(
-            [&d](const AVFrame& frame) { d.onScreenPicture(frame); }, noSound,
+            [&d](const AVFrame& frame) { d.onScreenPicture(frame); },
             [&d](const std::string&) { d.report(recordermessages::screenStopped, true); });
     }
     if (d.screenSound) {

@@ -34,8 +34,9 @@ inline constexpr std::string_view noMediaType = "This device can’t record vide
 /// Where a take's picture and sound come from. Each is a source name, or empty for none:
 /// "lavfi:GRAPH" (an FFmpeg filter graph as a camera), "wav:FILE" (a sound file played in real
 /// time as the microphone), "pulse:" or "pulse:NAME" (a PulseAudio source), "x11:DISPLAY" or
-/// "x11:DISPLAY:WINDOW-ID" (the screen or one window), and "push:" for a camera or microphone
-/// the window reads itself (handed in with pushCameraFrame and pushMicrophone).
+/// "x11:DISPLAY:WINDOW-ID" (the screen or one window), "pipewire:FD:NODE" (the desktop portal's
+/// stream) or "gst:PIPELINE" (a GStreamer source) for the screen, and "push:" for a camera or
+/// microphone the window reads itself (handed in with pushCameraFrame and pushMicrophone).
 struct RecorderSources {
     std::string camera;
     std::string microphone;

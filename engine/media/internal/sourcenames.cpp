@@ -75,8 +75,34 @@ Result<std::optional<CaptureInput>> screenSource(const std::string& name)
     if (name.empty()) {
         return {std::nullopt};
     }
+    if (takePrefix(name, "pipewire:", rest)) {
+        // Only numbers reach the pipeline's text.
+        const auto colon = rest.find(':');
+        const auto digits = [](std::string_view text) {
+            return !text.empty() && text.size() <= 10 &&
+                   text.find_first_not_of("0123456789") == std::string_view::npos;
+        };
+        if (colon != std::string::npos && digits(std::string_view(rest).substr(0, colon)) &&
+            digits(std::string_view(rest).substr(colon + 1))) {
+            CaptureInput input;
+            input.format = "gst";
+            input.video = true;
+            input.url = "pipewiresrc fd=" + rest.substr(0, colon) +
+                        " path=" + rest.substr(colon + 1) +
+                        " do-timestamp=true keepalive-time=1000";
+            return {input};
+        }
+    }
+    if (takePrefix(name, "gst:", rest) && !rest.empty()) {
+        CaptureInput input;
+        input.format = "gst";
+        input.video = true;
+        input.url = rest;
+        return {input};
+    }
     if (!takePrefix(name, "x11:", rest) || rest.empty()) {
-        return OptionalInput::failure("A screen is x11:DISPLAY or x11:DISPLAY:WINDOW-ID, not " +
+        return OptionalInput::failure("A screen is x11:DISPLAY, x11:DISPLAY:WINDOW-ID, "
+                                      "pipewire:FD:NODE or gst:PIPELINE, not " +
                                       name + ".");
     }
     CaptureInput input;

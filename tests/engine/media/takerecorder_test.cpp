@@ -353,7 +353,15 @@ TEST_F(TakeRecorderTest, SourcesOfTheWrongKindAreRefusedWithNothingStored)
     const Case cases[] = {
         {{"camera0", "", ""}, "A camera is lavfi:GRAPH, not camera0."},
         {{"", "mic", ""}, "A microphone is wav:FILE, pulse: or pulse:NAME, not mic."},
-        {{"", "", "screen"}, "A screen is x11:DISPLAY or x11:DISPLAY:WINDOW-ID, not screen."},
+        {{"", "", "screen"},
+         "A screen is x11:DISPLAY, x11:DISPLAY:WINDOW-ID, pipewire:FD:NODE or gst:PIPELINE, not "
+         "screen."},
+        // Only numbers may reach the pipeline's text.
+        {{"", "", "pipewire:3:42 ! fakesink"},
+         "A screen is x11:DISPLAY, x11:DISPLAY:WINDOW-ID, pipewire:FD:NODE or gst:PIPELINE, not "
+         "pipewire:3:42 ! fakesink."},
+        {{"", "", "gst:nosuchelement"},
+         "Couldn’t start sharing the screen. no element \"nosuchelement\""},
         {{"", "wav:/no/such.wav", ""}, "Couldn’t open the microphone. No such file or directory"},
         {{"lavfi:nosuchfilter", "", ""}, "Couldn’t open the camera. Invalid argument"},
     };
@@ -388,6 +396,56 @@ TEST(RecorderSourceNames, TellADisplayFromOneOfItsWindows)
         const auto window = input.value()->options.find("window_id");
         EXPECT_EQ(window == input.value()->options.end() ? "" : window->second, c.window);
     }
+}
+
+TEST(RecorderSourceNames, ThePortalsStreamIsReadThroughPipeWire)
+{
+    const auto input = media::screenSource("pipewire:17:93");
+    ASSERT_TRUE(input);
+    ASSERT_TRUE(input.value());
+    EXPECT_EQ(input.value()->format, "gst");
+    EXPECT_EQ(input.value()->url,
+              "pipewiresrc fd=17 path=93 do-timestamp=true keepalive-time=1000");
+}
+
+// The path the desktop portal's stream takes on Wayland, with GStreamer's test source standing in
+// for pipewiresrc: the pictures are recorded beside the sound, and a stream that ends (sharing
+// stopped on the desktop's side) ends and saves the take.
+TEST_F(TakeRecorderTest, AStreamedScreenIsRecordedAndItsEndEndsTheTake)
+{
+    const std::string live = "gst:videotestsrc is-live=true pattern=ball ! "
+                             "video/x-raw,width=800,height=450,framerate=30/1";
+    TakeRecorder recorder(storage());
+    RecorderSources sources{"", "wav:" + m_wav.string(), live};
+    sources.screenSound = false;
+    const Take take = record(recorder, newTake("stream"), sources, 2.0);
+    ASSERT_TRUE(take.screen);
+    EXPECT_EQ(take.screen->width, 800);
+    EXPECT_EQ(take.screen->height, 450);
+    const fs::path screen = mediaPath(screenFileId("stream"));
+    EXPECT_EQ(decodeProblems(screen), "");
+    EXPECT_NEAR(streamSeconds(screen, "v:0").value_or(0), 2.0, 0.3);
+
+    std::atomic<bool> ended = false;
+    std::string message;
+    std::mutex mutex;
+    recorder.setProblemHandler([&](const RecorderProblem& problem) {
+        const std::lock_guard lock(mutex);
+        message = problem.message;
+        ended = problem.endTake;
+    });
+    sources.screen = "gst:videotestsrc is-live=true num-buffers=15 ! "
+                     "video/x-raw,width=320,height=180,framerate=30/1";
+    ASSERT_TRUE(recorder.start(newTake("ended"), sources));
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(message, recordermessages::screenStopped);
+    const auto stopped = recorder.stop(TakeTimeline{});
+    ASSERT_TRUE(stopped) << stopped.error();
+    EXPECT_EQ(stopped.value().status, Take::kReady);
 }
 
 TEST_F(TakeRecorderTest, AScreenOnlyTakeIsSoundWithTheScreenBeside)
