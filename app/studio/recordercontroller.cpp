@@ -332,12 +332,17 @@ void RecorderController::shareScreen(int choice)
     if (m_running || m_saving || choice < 0 || std::cmp_greater_equal(choice, m_choices.size())) {
         return;
     }
+    const ScreenSurface& chosen = m_choices.at(static_cast<std::size_t>(choice));
+    shareSurface(chosen.source, chosen.surface);
+}
+
+void RecorderController::shareSurface(const QString& source, const QString& surface)
+{
     m_error.clear();
     m_screenDialog.clear();
-    const ScreenSurface& chosen = m_choices.at(static_cast<std::size_t>(choice));
     m_screen = true;
-    m_screenSource = chosen.source;
-    m_surface = chosen.surface;
+    m_screenSource = source;
+    m_surface = surface;
     QString message;
     if (!openArmedSources(&message)) {
         disarmScreen();
@@ -359,6 +364,10 @@ void RecorderController::openScreenSheet()
 
 void RecorderController::openScreenChooser()
 {
+    if (desktopChoosesScreen()) {
+        askDesktop();
+        return;
+    }
     refreshScreenChoices();
     m_screenDialog = QStringLiteral("chooser");
     emit changed();
@@ -560,11 +569,43 @@ void RecorderController::screenEnded()
     emit changed();
 }
 
+void RecorderController::askDesktop()
+{
+    m_screenDialog.clear();
+    emit changed();
+    m_portal = std::make_unique<ScreenCastPortal>(QDBusConnection::sessionBus());
+    connect(m_portal.get(), &ScreenCastPortal::shared, this, [this](const PortalShare& share) {
+        if (m_running || m_saving) {
+            dropPortal();
+            return;
+        }
+        shareSurface(share.source, share.surface);
+    });
+    // Saying no in the desktop's dialog leaves things as they were, without a message.
+    connect(m_portal.get(), &ScreenCastPortal::cancelled, this, [this] { dropPortal(); });
+    connect(m_portal.get(), &ScreenCastPortal::failed, this, [this](const QString&) {
+        dropPortal();
+        setError(QStringLiteral("Couldn’t start sharing the screen."));
+        emit changed();
+    });
+    m_portal->request();
+}
+
+void RecorderController::dropPortal()
+{
+    // Often called from the portal's own signal: it goes once that has returned.
+    if (m_portal) {
+        m_portal.release()->deleteLater();
+    }
+}
+
 void RecorderController::disarmScreen()
 {
     m_screen = false;
     m_surface.clear();
     m_screenSource.clear();
+    // The desktop stops sharing once its session closes.
+    dropPortal();
 }
 
 bool RecorderController::openArmedSources(QString* message)

@@ -3,6 +3,7 @@
 #include "prompter/prompterfeed.h"
 #include "shell/windowcontext.h"
 #include "speech/windowmicrophone.h"
+#include "studio/screencastportal.h"
 #include "studio/screensurfaces.h"
 #include "studio/studiorecords.h"
 #include "studio/timelinecollector.h"
@@ -58,6 +59,8 @@ class RecorderController : public QObject {
     /// Which of the screen's dialogs is open: "", "sheet" (how to keep the script out of the
     /// video) or "chooser" (what to share).
     Q_PROPERTY(QString screenDialog READ screenDialog NOTIFY changed)
+    /// The desktop asks what to share in a dialog of its own (Wayland's portal).
+    Q_PROPERTY(bool desktopChooses READ desktopChooses CONSTANT)
 
 public:
     explicit RecorderController(QObject* parent = nullptr);
@@ -95,6 +98,7 @@ public:
     [[nodiscard]] const std::optional<Take>& saved() const { return m_saved; }
     [[nodiscard]] TakeRecorder* takeRecorder() const { return m_recorder.get(); }
     [[nodiscard]] QString screenDialog() const { return m_screenDialog; }
+    [[nodiscard]] static bool desktopChooses() { return desktopChoosesScreen(); }
 
     /// The camera on or off (nothing while recording).
     Q_INVOKABLE void toggle();
@@ -124,6 +128,9 @@ private:
     /// Opens the sources for what is armed now, or closes them when nothing is.
     [[nodiscard]] bool openArmedSources(QString* message);
     void disarmScreen();
+    void shareSurface(const QString& source, const QString& surface);
+    void askDesktop();
+    void dropPortal();
     void closeSources();
     void onPhase(const QString& phase, const QString& previous);
     void onHeard(const QStringList& words, const QList<qint64>& instants);
@@ -143,6 +150,8 @@ private:
     std::unique_ptr<CameraFeed> m_camera;
     TimelineCollector m_collector;
     std::vector<ScreenSurface> m_choices;
+    /// The desktop's screen cast while a screen is asked for or shared through it.
+    std::unique_ptr<ScreenCastPortal> m_portal;
 
     bool m_on = false;
     bool m_screen = false;

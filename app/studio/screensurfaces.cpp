@@ -1,5 +1,7 @@
 #include "studio/screensurfaces.h"
 
+#include "studio/screencastportal.h"
+
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -134,8 +136,20 @@ std::vector<ScreenSurface> x11Surfaces(const QString& display)
     return surfaces;
 }
 
+bool desktopChoosesScreen()
+{
+    if (qEnvironmentVariableIsSet("TELLWAVE_SCREEN")) {
+        return false;
+    }
+    return qEnvironmentVariable("TELLWAVE_SCREEN_PORTAL") == QLatin1String("1") ||
+           QGuiApplication::platformName() == QLatin1String("wayland");
+}
+
 bool canShareScreens()
 {
+    if (desktopChoosesScreen()) {
+        return ScreenCastPortal::available(QDBusConnection::sessionBus());
+    }
     return qEnvironmentVariableIsSet("TELLWAVE_SCREEN") ||
            (QGuiApplication::platformName() == QLatin1String("xcb") &&
             qEnvironmentVariableIsSet("DISPLAY"));

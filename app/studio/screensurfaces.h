@@ -27,7 +27,12 @@ struct ScreenSurface {
 /// thumbnail; nothing when the display can't be reached.
 [[nodiscard]] std::vector<ScreenSurface> x11Surfaces(const QString& display);
 
-/// Whether screenSurfaces() has anything to offer here, without asking the X server.
+/// Whether the screen is chosen in the desktop's own dialog (the desktop portal, on Wayland)
+/// rather than from screenSurfaces(). TELLWAVE_SCREEN_PORTAL=1 asks the portal anywhere.
+[[nodiscard]] bool desktopChoosesScreen();
+
+/// Whether there is a screen to share here, without asking the X server: the X server's
+/// surfaces, or the desktop portal where the desktop chooses.
 [[nodiscard]] bool canShareScreens();
 
 /// The badge of a shared surface: "WHOLE SCREEN", "WINDOW", "TAB" or "SCREEN".

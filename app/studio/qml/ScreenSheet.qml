@@ -73,7 +73,8 @@ Rectangle {
         Text {
             width: parent.width
             wrapMode: Text.WordWrap
-            text: "Tellwave asks what to share next. Nothing is uploaded: the recording stays on this computer."
+            text: (sheet.recorder && sheet.recorder.desktopChooses ? "Your desktop asks" : "Tellwave asks")
+                  + " what to share next. Nothing is uploaded: the recording stays on this computer."
             color: "#9a9890"
             font.family: "Atkinson Hyperlegible"
             font.pixelSize: 14
