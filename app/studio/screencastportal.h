@@ -50,10 +50,8 @@ signals:
     void cancelled();
     void failed(const QString& reason);
 
-private slots:
-    void onResponse(uint response, const QVariantMap& results);
-
 private:
+    Q_SLOT void onResponse(uint response, const QVariantMap& results);
     enum class Step { idle, creating, selecting, starting, opening };
 
     /// Calls `method` with `arguments`, whose last is the options, and waits for its Request's

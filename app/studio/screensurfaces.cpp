@@ -75,7 +75,7 @@ QString thumbnailOf(xcb_connection_t* connection, xcb_window_t window)
     const int width = geometry->width;
     const int height = geometry->height;
     // Depth 24 and 32 come as 32 bits a pixel, blue first, on every server this runs against.
-    if (!image || xcb_get_image_data_length(image.get()) < width * height * 4) {
+    if (!image || xcb_get_image_data_length(image.get()) < std::int64_t{width} * height * 4) {
         return {};
     }
     const QImage picture(xcb_get_image_data(image.get()), width, height, width * 4,
