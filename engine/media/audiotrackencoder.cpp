@@ -56,7 +56,7 @@ struct AudioTrackEncoder::Impl {
     std::vector<std::vector<std::uint8_t>> converted;
     std::vector<std::uint8_t*> convertedPlanes;
 
-    [[nodiscard]] Result<std::monostate> failure(const std::string& what, int rc) const
+    [[nodiscard]] static Result<std::monostate> failure(const std::string& what, int rc)
     {
         return Result<std::monostate>::failure("The sound didn’t encode (" + what +
                                                "): " + avErrorText(rc));
@@ -134,6 +134,7 @@ struct AudioTrackEncoder::Impl {
         return std::monostate{};
     }
 
+    // NOLINTNEXTLINE(readability-make-member-function-const): it hands packets to the muxer
     Result<std::monostate> drain()
     {
         int rc = 0;

@@ -112,6 +112,7 @@ Result<std::monostate> M4aWriter::finish()
     if (const int rc = avio_closep(&muxer->pb); rc < 0) {
         return m_impl->failed(avErrorText(rc));
     }
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX open
     const int fd = ::open(m_impl->path.c_str(), O_RDONLY | O_CLOEXEC);
     const bool synced = fd >= 0 && ::fsync(fd) == 0;
     if (fd >= 0) {

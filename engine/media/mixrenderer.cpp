@@ -92,8 +92,10 @@ std::optional<std::int64_t> musicFrames(const std::filesystem::path& file, std::
 } // namespace
 
 MixRenderer::MixRenderer(const Project& edit, const EditPlan& plan, MixFiles files)
-    : m_frames(std::max<std::int64_t>(
-          1, static_cast<std::int64_t>(std::ceil(std::max(0.0, plan.duration) * kSampleRate))))
+    : m_frames(std::isfinite(plan.duration) && plan.duration > 0
+                   ? std::max<std::int64_t>(
+                         1, static_cast<std::int64_t>(std::ceil(plan.duration * kSampleRate)))
+                   : 1)
     , m_normalise(edit.audio.normalize)
     , m_voiceSettings(edit.audio)
 {
@@ -166,8 +168,8 @@ MixRenderer::MixRenderer(const Project& edit, const EditPlan& plan, MixFiles fil
 }
 
 MixRenderer::~MixRenderer() = default;
-MixRenderer::MixRenderer(MixRenderer&&) noexcept = default;
-MixRenderer& MixRenderer::operator=(MixRenderer&&) noexcept = default;
+MixRenderer::MixRenderer(MixRenderer&& other) noexcept = default;
+MixRenderer& MixRenderer::operator=(MixRenderer&& other) noexcept = default;
 
 void MixRenderer::restart()
 {
@@ -221,7 +223,7 @@ std::size_t MixRenderer::read(std::span<const std::span<float>> planes)
         const auto count = static_cast<std::size_t>(std::min<std::int64_t>(
             {static_cast<std::int64_t>(std::min(wanted - written, kBlockFrames)),
              m_frames - m_position}));
-        renderBlock(planes[0].data() + written, planes[1].data() + written, count);
+        renderBlock({planes[0].data() + written, planes[1].data() + written}, count);
         written += count;
         m_position += static_cast<std::int64_t>(count);
     }
@@ -235,7 +237,7 @@ void MixRenderer::startStreams(std::int64_t to)
     }
 }
 
-void MixRenderer::renderBlock(float* left, float* right, std::size_t count)
+void MixRenderer::renderBlock(const std::array<float*, kChannels>& out, std::size_t count)
 {
     const std::int64_t from = m_position;
     const std::int64_t to = from + static_cast<std::int64_t>(count);
@@ -249,7 +251,6 @@ void MixRenderer::renderBlock(float* left, float* right, std::size_t count)
             mixStream(m_streams[index], from, to, voice.data());
         }
     }
-    std::array<float*, kChannels> out{left, right};
     m_chain->process({{voice.data(), voice.size()}, count}, {{out.data(), out.size()}, count});
     for (const std::size_t index : m_active) {
         if (!m_streams[index].voice) {
@@ -320,10 +321,17 @@ void MixRenderer::readSource(Stream& stream, std::int64_t sourceFrom, std::size_
     if (sourceFrom < stream.sourceAt) {
         // Stored segments out of order: read the file again from its start.
         auto opened = AudioReader::open(stream.file, kSampleRate, kChannels);
+        stream.broken = !opened;
         if (opened) {
             stream.reader.emplace(std::move(opened).value());
         }
         stream.sourceAt = 0;
+    }
+    if (stream.broken) {
+        for (auto& channel : m_source) {
+            std::fill_n(channel.begin(), count, 0.0F);
+        }
+        return;
     }
     // What is cut is read and dropped: decoding forward costs less than seeking and keeps
     // each segment sample-exact.

@@ -36,8 +36,8 @@ public:
 
     MixRenderer(const Project& edit, const EditPlan& plan, MixFiles files);
     ~MixRenderer();
-    MixRenderer(MixRenderer&&) noexcept;
-    MixRenderer& operator=(MixRenderer&&) noexcept;
+    MixRenderer(MixRenderer&& other) noexcept;
+    MixRenderer& operator=(MixRenderer&& other) noexcept;
     MixRenderer(const MixRenderer&) = delete;
     MixRenderer& operator=(const MixRenderer&) = delete;
 
@@ -64,7 +64,7 @@ public:
 private:
     struct Stream;
     void startStreams(std::int64_t to);
-    void renderBlock(float* left, float* right, std::size_t count);
+    void renderBlock(const std::array<float*, kChannels>& out, std::size_t count);
     void mixStream(Stream& stream, std::int64_t from, std::int64_t to, float* const* target);
     void readSource(Stream& stream, std::int64_t sourceFrom, std::size_t count);
 

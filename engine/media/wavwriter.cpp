@@ -120,6 +120,7 @@ Result<WavWriter> WavWriter::create(const std::filesystem::path& path, int sampl
     if (sampleRate <= 0 || channels <= 0 || channels > 8) {
         return R::failure("Couldn’t write " + path.string() + ": not a sound format WAV holds.");
     }
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): open's mode
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         return R::failure("Couldn’t write " + path.string() + ": " + std::strerror(errno) + ".");

@@ -377,6 +377,28 @@ TEST_F(MixRendering, MusicFadesOutAndNeverLoops)
     }
 }
 
+TEST_F(MixRendering, SegmentsOutOfOrderAreReadAgainFromTheStart)
+{
+    // Plans keep segments in take order; one that does not still plays each from its place.
+    TakesById takes{{"a", take("a", 4, false)}};
+    Project edit;
+    edit.cleanup = {false, false, false};
+    edit.audio = {"off", false, false};
+    edit.clips = {clipOf("c", "a", {{1.5, 4}})};
+    EditPlan plan = buildEditPlan(edit, takes);
+    plan.clips[0].kept = KeptSegments({{1.0, 1.5}, {0.0, 0.5}});
+    plan.clips[0].length = 1;
+    plan.duration = 1;
+    MixFiles files;
+    files.mainFiles = {{"a", s_dir / "voice.wav"}};
+    MixRenderer mix(edit, plan, files);
+    const Channels blocks = renderAll(mix, 4096);
+    ASSERT_EQ(blocks[0].size(), 48000U);
+    EXPECT_LT(largestDifference(blocks, PlainMix(edit, plan).render(files)), 1e-6F);
+    // The second segment is heard, not left silent.
+    EXPECT_GT(*std::max_element(blocks[0].begin() + 30000, blocks[0].begin() + 40000), 0.1F);
+}
+
 TEST_F(MixRendering, AnEmptyEditIsOneSilentFrame)
 {
     Project edit;
