@@ -10,7 +10,7 @@
 
 #include <atomic>
 #include <csignal>
-#include <cstdio>
+#include <iostream>
 
 namespace tellwave::cli {
 
@@ -18,11 +18,11 @@ namespace {
 
 constexpr const char* kUsage = "studio export EDIT_ID --sound [--to DIR]";
 
-std::atomic<std::atomic<bool>*> s_cancel{nullptr};
+std::atomic<std::atomic<bool>*> cancelTarget{nullptr};
 
 extern "C" void cancelOnSignal(int /*signal*/)
 {
-    if (std::atomic<bool>* cancel = s_cancel.load()) {
+    if (std::atomic<bool>* cancel = cancelTarget.load()) {
         cancel->store(true);
     }
 }
@@ -32,7 +32,7 @@ class CancelOnSignals {
 public:
     explicit CancelOnSignals(std::atomic<bool>& cancel)
     {
-        s_cancel.store(&cancel);
+        cancelTarget.store(&cancel);
         struct sigaction action {};
         action.sa_handler = cancelOnSignal;
         sigemptyset(&action.sa_mask);
@@ -43,7 +43,7 @@ public:
     {
         sigaction(SIGINT, &m_int, nullptr);
         sigaction(SIGTERM, &m_term, nullptr);
-        s_cancel.store(nullptr);
+        cancelTarget.store(nullptr);
     }
     CancelOnSignals(const CancelOnSignals&) = delete;
     CancelOnSignals& operator=(const CancelOnSignals&) = delete;
@@ -98,7 +98,7 @@ Json studioExport(const Arguments& arguments)
     ExportControl control;
     if (isatty(STDERR_FILENO) != 0) {
         control.progress = [](double fraction) {
-            std::fprintf(stderr, "{\"progress\":%.3f}\n", fraction);
+            std::cerr << Json{{"progress", fraction}}.dump() << '\n' << std::flush;
         };
     }
     const CancelOnSignals signals(control.cancelled);

@@ -88,8 +88,13 @@ Result<PartFile> makePartFile(const fs::path& folder, const std::string& name)
 {
     // O_EXCL: another export of the same name, or a file someone put there, is never reused.
     for (int attempt = 1; attempt < kNamesToTry; ++attempt) {
-        const std::string suffix = attempt == 1 ? "" : "." + std::to_string(attempt);
-        const fs::path path = folder / ("." + name + suffix + ".part");
+        std::string hidden = "." + name;
+        if (attempt > 1) {
+            hidden += "." + std::to_string(attempt);
+        }
+        hidden += ".part";
+        const fs::path path = folder / hidden;
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): open's mode
         const int fd =
             ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd >= 0) {
@@ -119,6 +124,7 @@ Result<fs::path> place(PartFile& part, const fs::path& folder, const std::string
         }
         if (rc == 0) {
             part.placed();
+            // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX open
             if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
                 dir >= 0) {
                 ::fsync(dir);
@@ -178,7 +184,7 @@ Result<ExportedFile> finishExport(PartFile& part, const fs::path& folder, const 
 } // namespace
 
 Result<ExportedFile> exportSound(const ExportInputs& inputs, const fs::path& folder,
-                                 ExportControl& control)
+                                 ExportControl& control, SoundExportOptions options)
 {
     using R = Result<ExportedFile>;
     Progress progress(control);
@@ -187,7 +193,7 @@ Result<ExportedFile> exportSound(const ExportInputs& inputs, const fs::path& fol
         return R::failure(*problem);
     }
     const std::string base = exportBaseName(inputs.edit.title, "Tellwave audio");
-    const bool m4a = M4aWriter::available();
+    const bool m4a = options.m4a && M4aWriter::available();
     std::string name = base + (m4a ? ".m4a" : ".wav");
     // Made before the mix is measured, so that a folder it can't write fails at once.
     std::optional<PartFile> file;

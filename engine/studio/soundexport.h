@@ -13,8 +13,13 @@ namespace tellwave {
 /// hidden name and is renamed into place (never over another file: " (2)" and so on) only
 /// once complete and on the disk; a cancelled or failed export leaves nothing behind.
 /// Cancelling fails with kExportCancelled.
+struct SoundExportOptions {
+    bool m4a = true; ///< false writes WAV even where M4A could be made
+};
+
 [[nodiscard]] Result<ExportedFile> exportSound(const ExportInputs& inputs,
                                                const std::filesystem::path& folder,
-                                               ExportControl& control);
+                                               ExportControl& control,
+                                               SoundExportOptions options = {});
 
 } // namespace tellwave

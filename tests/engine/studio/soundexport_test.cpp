@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -181,6 +182,25 @@ TEST_F(SoundExport, WritesAnM4aAsLongAsThePlan)
                             [](double f) { return f > 0.05 && f < 0.6; }));
     EXPECT_TRUE(
         std::any_of(progress.begin(), progress.end(), [](double f) { return f > 0.6 && f < 1; }));
+}
+
+TEST_F(SoundExport, WritesWavWhenM4aIsNotWanted)
+{
+    const ExportInputs inputs = load();
+    ExportControl control;
+    const auto exported = exportSound(inputs, m_out, control, {.m4a = false});
+    ASSERT_TRUE(exported) << exported.error();
+    EXPECT_EQ(exported.value().name, "Launch day 1.wav");
+    EXPECT_EQ(exported.value().mimeType, "audio/wav");
+    // Every frame of the mix, 16-bit stereo, after the 44-byte header.
+    const std::int64_t frames = std::llround(std::ceil(inputs.plan.duration * 48000));
+    EXPECT_EQ(exported.value().bytes, 44 + frames * 4);
+    EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(m_out / "Launch day 1.wav")),
+              44 + frames * 4);
+    const auto decoded = decodeAudio(m_out / "Launch day 1.wav", 48000, 2);
+    ASSERT_TRUE(decoded) << decoded.error();
+    EXPECT_EQ(static_cast<std::int64_t>(decoded.value().frames()), frames);
+    EXPECT_EQ(namesIn(m_out), std::set<std::string>{"Launch day 1.wav"});
 }
 
 TEST_F(SoundExport, CancellingLeavesTheFolderAsItWas)
