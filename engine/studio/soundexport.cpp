@@ -1,7 +1,7 @@
 #include "studio/soundexport.h"
 
-#include "media/m4awriter.h"
 #include "media/mixrenderer.h"
+#include "media/soundfilewriter.h"
 #include "media/wavwriter.h"
 #include "studio/studiorules.h"
 #include "studio/takedownload.h"
@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::int64_t kM4aBitRate = 192'000;
+constexpr std::array<const char*, 1> kM4aCodecs{"aac"};
 constexpr std::size_t kBlockFrames = 8192;
 constexpr double kLoaded = 0.05;
 constexpr double kMeasured = 0.6;
@@ -94,9 +95,9 @@ Result<PartFile> makePartFile(const fs::path& folder, const std::string& name)
         }
         hidden += ".part";
         const fs::path path = folder / hidden;
+        const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
         // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): open's mode
-        const int fd =
-            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        const int fd = ::open(path.c_str(), flags, 0644);
         if (fd >= 0) {
             ::close(fd);
             return PartFile(path);
@@ -193,7 +194,7 @@ Result<ExportedFile> exportSound(const ExportInputs& inputs, const fs::path& fol
         return R::failure(*problem);
     }
     const std::string base = exportBaseName(inputs.edit.title, "Tellwave audio");
-    const bool m4a = options.m4a && M4aWriter::available();
+    const bool m4a = options.m4a && SoundFileWriter::available("mp4", kM4aCodecs);
     std::string name = base + (m4a ? ".m4a" : ".wav");
     // Made before the mix is measured, so that a folder it can't write fails at once.
     std::optional<PartFile> file;
@@ -217,8 +218,8 @@ Result<ExportedFile> exportSound(const ExportInputs& inputs, const fs::path& fol
     }
 
     if (m4a) {
-        if (auto writer = M4aWriter::create(file->path(), kM4aBitRate)) {
-            M4aWriter out = std::move(writer).value();
+        if (auto writer = SoundFileWriter::create(file->path(), "mp4", kM4aCodecs, kM4aBitRate)) {
+            SoundFileWriter out = std::move(writer).value();
             if (streamMix(mix, out, control, progress, from)) {
                 if (auto done = finishExport(*file, folder, name, "audio/mp4", control)) {
                     progress.report(1);

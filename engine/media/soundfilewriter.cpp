@@ -1,4 +1,4 @@
-#include "media/m4awriter.h"
+#include "media/soundfilewriter.h"
 
 #include "media/internal/ffmpeg.h"
 
@@ -8,14 +8,13 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tellwave {
 
 using namespace media;
 
 namespace {
-
-constexpr std::array<const char*, 1> kCodecs{"aac"};
 
 struct OutputCloser {
     void operator()(AVFormatContext* muxer) const
@@ -30,7 +29,7 @@ using OutputPtr = std::unique_ptr<AVFormatContext, OutputCloser>;
 
 } // namespace
 
-struct M4aWriter::Impl {
+struct SoundFileWriter::Impl {
     std::filesystem::path path;
     OutputPtr muxer;
     std::optional<AudioTrackEncoder> track;
@@ -42,34 +41,38 @@ struct M4aWriter::Impl {
     }
 };
 
-M4aWriter::M4aWriter(std::unique_ptr<Impl> impl)
+SoundFileWriter::SoundFileWriter(std::unique_ptr<Impl> impl)
     : m_impl(std::move(impl))
 {}
-M4aWriter::~M4aWriter() = default;
-M4aWriter::M4aWriter(M4aWriter&& other) noexcept = default;
-M4aWriter& M4aWriter::operator=(M4aWriter&& other) noexcept = default;
+SoundFileWriter::~SoundFileWriter() = default;
+SoundFileWriter::SoundFileWriter(SoundFileWriter&& other) noexcept = default;
+SoundFileWriter& SoundFileWriter::operator=(SoundFileWriter&& other) noexcept = default;
 
-bool M4aWriter::available()
+bool SoundFileWriter::available(const char* container, std::span<const char* const> codecs)
 {
     setUpFfmpeg();
-    return av_guess_format("mp4", nullptr, nullptr) != nullptr &&
-           AudioTrackEncoder::canEncode(kCodecs);
+    return av_guess_format(container, nullptr, nullptr) != nullptr &&
+           AudioTrackEncoder::canEncode(codecs);
 }
 
-Result<M4aWriter> M4aWriter::create(const std::filesystem::path& path, std::int64_t bitRate)
+Result<SoundFileWriter> SoundFileWriter::create(const std::filesystem::path& path,
+                                                const char* container,
+                                                std::span<const char* const> codecs,
+                                                std::int64_t bitRate)
 {
-    using R = Result<M4aWriter>;
+    using R = Result<SoundFileWriter>;
     setUpFfmpeg();
     auto impl = std::make_unique<Impl>();
     impl->path = path;
     // "file:" so that a colon in a name is never taken for a protocol.
     const std::string url = "file:" + path.string();
     AVFormatContext* raw = nullptr;
-    if (avformat_alloc_output_context2(&raw, nullptr, "mp4", url.c_str()) < 0 || raw == nullptr) {
-        return R::failure("This build can’t write MP4 files.");
+    if (avformat_alloc_output_context2(&raw, nullptr, container, url.c_str()) < 0 ||
+        raw == nullptr) {
+        return R::failure("This build can’t write " + std::string(container) + " files.");
     }
     impl->muxer.reset(raw);
-    auto track = AudioTrackEncoder::open(raw, kCodecs, bitRate);
+    auto track = AudioTrackEncoder::open(raw, codecs, bitRate);
     if (!track) {
         return R::failure(track.error());
     }
@@ -78,17 +81,20 @@ Result<M4aWriter> M4aWriter::create(const std::filesystem::path& path, std::int6
         return R::failure("Couldn’t write " + path.string() + ": " + avErrorText(rc));
     }
     AVDictionary* options = nullptr;
-    // The index goes at the front, so that players start before the whole file has arrived.
-    av_dict_set(&options, "movflags", "+faststart", 0);
+    if (std::string_view(container) == "mp4") {
+        // The index goes at the front, so that players start before the whole file has come.
+        av_dict_set(&options, "movflags", "+faststart", 0);
+    }
     const int rc = avformat_write_header(raw, &options);
     av_dict_free(&options);
     if (rc < 0) {
         return R::failure("Couldn’t write " + path.string() + ": " + avErrorText(rc));
     }
-    return M4aWriter(std::move(impl));
+    return SoundFileWriter(std::move(impl));
 }
 
-Result<std::monostate> M4aWriter::write(std::span<const float* const> planes, std::size_t frames)
+Result<std::monostate> SoundFileWriter::write(std::span<const float* const> planes,
+                                              std::size_t frames)
 {
     if (m_impl->finished) {
         return m_impl->failed("the file is closed.");
@@ -96,7 +102,12 @@ Result<std::monostate> M4aWriter::write(std::span<const float* const> planes, st
     return m_impl->track->write(planes, frames);
 }
 
-Result<std::monostate> M4aWriter::finish()
+const std::string& SoundFileWriter::codec() const
+{
+    return m_impl->track->codec();
+}
+
+Result<std::monostate> SoundFileWriter::finish()
 {
     if (m_impl->finished) {
         return m_impl->failed("the file is closed.");
