@@ -361,6 +361,11 @@ void MixRenderer::readSource(Stream& stream, std::int64_t sourceFrom, std::size_
     for (auto& channel : m_source) {
         std::fill(channel.begin() + static_cast<std::ptrdiff_t>(filled),
                   channel.begin() + static_cast<std::ptrdiff_t>(count), 0.0F);
+        // A damaged file's infinities or NaN would stay in the voice chain's filters for good
+        // and make every encoder refuse the mix: they are silence.
+        std::replace_if(
+            channel.begin(), channel.begin() + static_cast<std::ptrdiff_t>(filled),
+            [](float sample) { return !std::isfinite(sample); }, 0.0F);
     }
     stream.sourceAt = sourceFrom + static_cast<std::int64_t>(count);
 }

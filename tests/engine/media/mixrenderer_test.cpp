@@ -1,6 +1,7 @@
 #include "audio/audiograph.h"
 #include "audio/loudness.h"
 #include "audio/voicechain.h"
+#include "floatwav.h"
 #include "media/audiodecoder.h"
 #include "media/mixrenderer.h"
 #include "mediaprobe.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -397,6 +399,35 @@ TEST_F(MixRendering, SegmentsOutOfOrderAreReadAgainFromTheStart)
     EXPECT_LT(largestDifference(blocks, PlainMix(edit, plan).render(files)), 1e-6F);
     // The second segment is heard, not left silent.
     EXPECT_GT(*std::max_element(blocks[0].begin() + 30000, blocks[0].begin() + 40000), 0.1F);
+}
+
+TEST_F(MixRendering, SamplesThatAreNotNumbersAreSilence)
+{
+    // Every hundredth sample infinite or NaN: the chain's filters would carry them on for good.
+    std::vector<float> samples(kRate);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = i % 100 == 0    ? std::numeric_limits<float>::infinity()
+                     : i % 100 == 50 ? std::numeric_limits<float>::quiet_NaN()
+                                     : 0.25F;
+    }
+    testing::writeFloatWav(s_dir / "damaged.wav", samples);
+    TakesById takes{{"a", take("a", 1, false)}};
+    Project edit;
+    edit.cleanup = {false, false, false};
+    edit.audio = {"broadcast", true, true};
+    edit.clips = {clipOf("c", "a")};
+    edit.music = musicOf(1);
+    MixFiles files;
+    files.mainFiles = {{"a", s_dir / "damaged.wav"}};
+    files.musicFile = s_dir / "damaged.wav";
+    MixRenderer mix(edit, buildEditPlan(edit, takes), files);
+    ASSERT_TRUE(mix.measureLoudness({}));
+    const Channels out = renderAll(mix, 4096);
+    for (const auto& channel : out) {
+        EXPECT_TRUE(std::all_of(channel.begin(), channel.end(),
+                                [](float sample) { return std::isfinite(sample); }));
+    }
+    EXPECT_GT(*std::max_element(out[0].begin(), out[0].end()), 0.1F);
 }
 
 TEST_F(MixRendering, AnEmptyEditIsOneSilentFrame)

@@ -1,3 +1,4 @@
+#include "floatwav.h"
 #include "media/audiodecoder.h"
 #include "mediaprobe.h"
 #include "studio/exportinputs.h"
@@ -200,6 +201,34 @@ TEST_F(SoundExport, WritesWavWhenM4aIsNotWanted)
     const auto decoded = decodeAudio(m_out / "Launch day 1.wav", 48000, 2);
     ASSERT_TRUE(decoded) << decoded.error();
     EXPECT_EQ(static_cast<std::int64_t>(decoded.value().frames()), frames);
+    EXPECT_EQ(namesIn(m_out), std::set<std::string>{"Launch day 1.wav"});
+}
+
+TEST_F(SoundExport, AnM4aThatFailsPartWayIsWrittenAsWavInstead)
+{
+    // Music of samples far beyond full scale: the AAC encoder refuses them, WAV clamps them.
+    testing::writeFloatWav(root() / "loud.wav", std::vector<float>(48000, 1e20F));
+    ASSERT_TRUE(m_storage
+                    ->submit([&](StudioDatabase& db) {
+                        StoredFile music;
+                        music.id = "music";
+                        music.name = "loud.wav";
+                        music.type = "audio/wav";
+                        return db.importFile(music, root() / "loud.wav");
+                    })
+                    .get());
+    Project edit = storedEdit();
+    edit.audio.normalize = false;
+    edit.music = Music{};
+    edit.music->fileId = "music";
+    putEdit(edit);
+    const ExportInputs inputs = load();
+    ASSERT_TRUE(inputs.musicFile);
+    ExportControl control;
+    const auto exported = exportSound(inputs, m_out, control);
+    ASSERT_TRUE(exported) << exported.error();
+    EXPECT_EQ(exported.value().name, "Launch day 1.wav");
+    EXPECT_EQ(exported.value().mimeType, "audio/wav");
     EXPECT_EQ(namesIn(m_out), std::set<std::string>{"Launch day 1.wav"});
 }
 
