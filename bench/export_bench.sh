@@ -8,7 +8,7 @@
 #
 #   bench/export_bench.sh [BUILD_DIR [MINUTES…]]      (default: build 5 10)
 #
-# Needs ffmpeg and GNU time (/usr/bin/time).
+# Needs ffmpeg and /usr/bin/time (package time).
 set -euo pipefail
 BUILD=${1:-build}
 shift || true
@@ -16,9 +16,8 @@ LENGTHS=("$@")
 [ ${#LENGTHS[@]} -gt 0 ] || LENGTHS=(5 10)
 CLI_BUILT=$BUILD/bin/tellwave-cli
 [ -x "$CLI_BUILT" ] || { echo "missing $CLI_BUILT: build first" >&2; exit 1; }
-for tool in ffmpeg /usr/bin/time; do
-    command -v "$tool" >/dev/null || { echo "$tool is needed: scripts/install-deps.sh" >&2; exit 1; }
-done
+command -v ffmpeg >/dev/null || { echo "ffmpeg is needed: scripts/install-deps.sh" >&2; exit 1; }
+[ -x /usr/bin/time ] || { echo "/usr/bin/time is needed (apt-get install time)" >&2; exit 1; }
 WORK=$(mktemp -d /tmp/tellwave-export-bench.XXXXXX)
 trap 'rm -rf "$WORK"' EXIT
 # A copy, so that a rebuild during the run changes nothing.
@@ -27,6 +26,11 @@ CLI=$WORK/tellwave-cli
 echo "Welcome to the studio." > "$WORK/script.txt"
 
 # "wall seconds" and "peak MB" from /usr/bin/time -v's report in $1.
+# One row: minutes, what, wall seconds, peak MB (the real-time factor worked out here).
+row() {
+    awk -v m="$1" -v what="$2" -v wall="$3" -v peak="$4" \
+        'BEGIN { printf "%-8s %-22s %10.2f %10.1f %10.1f\n", m, what, wall, m * 60 / wall, peak }'
+}
 figures() {
     awk -F': ' '
         /Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; wall = s }
@@ -51,12 +55,10 @@ for minutes in "${LENGTHS[@]}"; do
     /usr/bin/time -v -o "$WORK/time.txt" "$CLI" studio export "$edit" --sound --to "$out" \
         --studio "$studio" >"$WORK/answer.json"
     read -r wall peak <<<"$(figures "$WORK/time.txt")"
-    printf '%-8s %-22s %10s %10.1f %10s\n' "$minutes" "export --sound (M4A)" "$wall" \
-        "$(echo "$seconds / $wall" | bc -l)" "$peak"
+    row "$minutes" "export --sound (M4A)" "$wall" "$peak"
 
     /usr/bin/time -v -o "$WORK/time.txt" ffmpeg -nostdin -v error -y -i "$take" -c:a aac \
         -b:a 192k -ac 2 -ar 48000 "$WORK/baseline.m4a"
     read -r wall peak <<<"$(figures "$WORK/time.txt")"
-    printf '%-8s %-22s %10s %10.1f %10s\n' "$minutes" "ffmpeg to AAC" "$wall" \
-        "$(echo "$seconds / $wall" | bc -l)" "$peak"
+    row "$minutes" "ffmpeg to AAC" "$wall" "$peak"
 done
