@@ -1,5 +1,6 @@
 #include "commands/studiocommands.h"
 
+#include "commands/exportcommands.h"
 #include "commands/plancommands.h"
 #include "commands/recordcommands.h"
 #include "commands/soundcommands.h"
@@ -220,18 +221,24 @@ Command studioCommand()
         "studio takes | take ID | recover ID | recover --all | delete ID | open-take ID | "
         "cuts ID | plan EDIT_ID | download ID --to FOLDER | add-take --media FILE [--screen FILE] "
         "--script FILE [--timeline FILE.json] [--title TEXT] | add-angle --take ID --file FILE "
-        "[--studio DIR]",
+        "| export EDIT_ID --sound [--to DIR] [--studio DIR]",
         [](const auto& args, CliContext& context) -> CommandOutput {
             const Arguments arguments(
                 args,
                 {"studio", "to", "media", "screen", "script", "timeline", "title", "take", "file"},
-                {"all"});
+                {"all", "sound"});
             const auto& positional = arguments.positional();
             if (positional.empty()) {
                 throw CliError("studio needs takes, take, recover, delete, open-take, cuts, plan, "
-                               "download, add-take or add-angle.");
+                               "download, export, add-take or add-angle.");
             }
             const std::string& action = positional.front();
+            if (action == "export") {
+                return studioExport(arguments);
+            }
+            if (arguments.has("sound")) {
+                throw CliError("--sound goes with studio export.");
+            }
             if (arguments.has("to") != (action == "download")) {
                 throw CliError("--to goes with studio download.");
             }
@@ -319,7 +326,7 @@ Command studioCommand()
             }
             throw CliError("studio needs takes, take ID, recover ID, recover --all, delete ID, "
                            "open-take ID, cuts ID, plan EDIT_ID, download ID --to FOLDER, "
-                           "add-take or add-angle.");
+                           "export EDIT_ID --sound, add-take or add-angle.");
         }};
 }
 

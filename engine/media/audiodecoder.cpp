@@ -70,6 +70,12 @@ struct AudioReader::Impl {
         const int rc =
             swr_alloc_set_opts2(&raw, &out, AV_SAMPLE_FMT_FLTP, rate, &inLayout,
                                 static_cast<AVSampleFormat>(in.format), in.sample_rate, 0, nullptr);
+        // A mono recording is heard at full level on every side, as a mono source is in a
+        // stereo mix, rather than 3 dB down as a centre speaker folded into two would be.
+        if (raw != nullptr && inLayout.nb_channels == 1 && channels > 1) {
+            const std::vector<double> copies(static_cast<std::size_t>(channels), 1.0);
+            swr_set_matrix(raw, copies.data(), 1);
+        }
         swr.reset(raw);
         av_channel_layout_uninit(&out);
         av_channel_layout_uninit(&inLayout);

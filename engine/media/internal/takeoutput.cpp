@@ -1,5 +1,7 @@
 #include "media/internal/takeoutput.h"
 
+#include "media/internal/soundencoding.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -19,13 +21,7 @@ const char* encoderName(const std::string& codec)
     if (codec == "vp9") {
         return "libvpx-vp9";
     }
-    if (codec == "vp8") {
-        return "libvpx";
-    }
-    if (codec == "aac") {
-        return "aac";
-    }
-    return "libopus";
+    return "libvpx";
 }
 
 // Profile, constraints and level of the first sequence parameter set, as six hex digits.
@@ -44,18 +40,6 @@ std::string h264Profile(const AVCodecContext& codec)
     return {};
 }
 
-AVSampleFormat soundFormatFor(const AVCodec& codec)
-{
-    // Mono float is laid out alike planar or packed; take whichever the encoder accepts.
-    for (const AVSampleFormat* format = codec.sample_fmts;
-         format != nullptr && *format != AV_SAMPLE_FMT_NONE; ++format) {
-        if (*format == AV_SAMPLE_FMT_FLTP || *format == AV_SAMPLE_FMT_FLT) {
-            return *format;
-        }
-    }
-    return AV_SAMPLE_FMT_NONE;
-}
-
 } // namespace
 
 EncoderSupport encoderSupport()
@@ -65,10 +49,10 @@ EncoderSupport encoderSupport()
     support.mp4 = av_guess_format("mp4", nullptr, nullptr) != nullptr;
     support.webm = av_guess_format("webm", nullptr, nullptr) != nullptr;
     support.h264 = avcodec_find_encoder_by_name("libx264") != nullptr;
-    support.aac = avcodec_find_encoder_by_name("aac") != nullptr;
+    support.aac = soundEncoder("aac") != nullptr;
     support.vp9 = avcodec_find_encoder_by_name("libvpx-vp9") != nullptr;
     support.vp8 = avcodec_find_encoder_by_name("libvpx") != nullptr;
-    support.opus = avcodec_find_encoder_by_name("libopus") != nullptr;
+    support.opus = soundEncoder("opus") != nullptr;
     return support;
 }
 
@@ -129,26 +113,23 @@ Result<std::unique_ptr<TakeOutput>> TakeOutput::open(const OutputSettings& setti
         output->m_videoStream->time_base = video.time_base;
     }
     if (!format.audio.empty()) {
-        const AVCodec* codec = avcodec_find_encoder_by_name(encoderName(format.audio));
-        if (codec == nullptr || soundFormatFor(*codec) == AV_SAMPLE_FMT_NONE) {
+        const AVCodec* codec = soundEncoder(format.audio);
+        // Mono float is laid out alike planar or packed; take whichever the encoder accepts.
+        const AVSampleFormat sampleFormat =
+            codec != nullptr ? soundFormatFor(*codec, {AV_SAMPLE_FMT_FLTP, AV_SAMPLE_FMT_FLT})
+                             : AV_SAMPLE_FMT_NONE;
+        if (sampleFormat != AV_SAMPLE_FMT_FLTP && sampleFormat != AV_SAMPLE_FMT_FLT) {
             return R::failure("This build can’t encode " + format.audio + ".");
         }
-        output->m_sound.reset(avcodec_alloc_context3(codec));
-        AVCodecContext& sound = *output->m_sound;
-        sound.sample_rate = kSampleRate;
-        sound.ch_layout = AV_CHANNEL_LAYOUT_MONO;
-        sound.sample_fmt = soundFormatFor(*codec);
-        sound.bit_rate = settings.soundBitRate;
-        sound.time_base = {1, kSampleRate};
-        if (globalHeader) {
-            sound.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        const AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+        auto track = openSoundTrack(*output->m_muxer, *codec, mono, sampleFormat, kSampleRate,
+                                    settings.soundBitRate);
+        if (!track) {
+            return R::failure(track.error());
         }
-        if ((rc = avcodec_open2(&sound, codec, nullptr)) < 0) {
-            return R::failure("The sound encoder didn’t start: " + avErrorText(rc));
-        }
-        output->m_soundStream = avformat_new_stream(output->m_muxer, nullptr);
-        avcodec_parameters_from_context(output->m_soundStream->codecpar, &sound);
-        output->m_soundStream->time_base = sound.time_base;
+        SoundTrack opened = std::move(track).value();
+        output->m_sound = std::move(opened.encoder);
+        output->m_soundStream = opened.stream;
     }
     output->m_writtenType = writtenMediaType(
         format, output->m_video && format.video == "h264" ? h264Profile(*output->m_video) : "");

@@ -114,6 +114,22 @@ TEST_F(DecodeAudio, StreamsInBlocksWithTheSameSamples)
     EXPECT_EQ(stopped.value(), 3000);
 }
 
+TEST_F(DecodeAudio, MonoIsHeardAtFullLevelOnEverySide)
+{
+    const fs::path mono = s_dir / "mono.wav";
+    ASSERT_EQ(runShell("ffmpeg -nostdin -v error -f lavfi -i sine=frequency=440:sample_rate=48000:"
+                       "duration=1 -c:a pcm_f32le " +
+                       quoted(mono))
+                  .status,
+              0);
+    const auto one = decodeAudio(mono, 48000, 1);
+    const auto two = decodeAudio(mono, 48000, 2);
+    ASSERT_TRUE(one && two);
+    ASSERT_EQ(two.value().channels.size(), 2U);
+    EXPECT_EQ(two.value().channels[0], one.value().channels[0]);
+    EXPECT_EQ(two.value().channels[1], one.value().channels[0]);
+}
+
 TEST_F(DecodeAudio, UnreadableFilesGiveOneLine)
 {
     std::ofstream(s_dir / "notes.txt") << "not a recording\n";
