@@ -268,9 +268,9 @@ QVariantList EditPageModel::presets()
 {
     QVariantList list;
     for (const PresetLabel& label : presetLabels()) {
-        list.append(QVariantMap{{QStringLiteral("preset"), QString::fromStdString(label.preset)},
+        list.append(QVariantMap{{QStringLiteral("value"), QString::fromStdString(label.preset)},
                                 {QStringLiteral("label"), QString::fromStdString(label.label)},
-                                {QStringLiteral("hint"), QString::fromStdString(label.hint)}});
+                                {QStringLiteral("tip"), QString::fromStdString(label.hint)}});
     }
     return list;
 }

@@ -97,6 +97,7 @@ public:
     [[nodiscard]] int pauseCount() const;
     [[nodiscard]] int retakeCount() const;
     [[nodiscard]] QString trimmedLine() const;
+    /// {value, label, tip} for each preset, in order.
     [[nodiscard]] static QVariantList presets();
     [[nodiscard]] QString preset() const;
     [[nodiscard]] QString presetHint() const;

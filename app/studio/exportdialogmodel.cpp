@@ -173,11 +173,11 @@ QVariantList ExportDialogModel::qualities() const
             continue;
         }
         const FrameSize size = frameSize(m_facts.aspect.toStdString(), quality);
-        list.append(
-            QVariantMap{{QStringLiteral("quality"), quality},
-                        {QStringLiteral("label"), QString::number(quality) + QStringLiteral("p")},
-                        {QStringLiteral("size"), QString::number(size.width) + QStringLiteral("×") +
-                                                     QString::number(size.height)}});
+        list.append(QVariantMap{
+            {QStringLiteral("value"), QString::number(quality)},
+            {QStringLiteral("label"), QString::number(quality) + QStringLiteral("p")},
+            {QStringLiteral("small"),
+             QString::number(size.width) + QStringLiteral("×") + QString::number(size.height)}});
     }
     return list;
 }

@@ -83,7 +83,7 @@ public:
     void setVideo(bool video);
     [[nodiscard]] int quality() const { return m_choice.quality; }
     void setQuality(int quality);
-    /// {quality, label "1080p", size "1920×1080"} for each quality offered.
+    /// {value "1080", label "1080p", small "1920×1080"} for each quality offered.
     [[nodiscard]] QVariantList qualities() const;
     [[nodiscard]] QString line() const;
     [[nodiscard]] QString cantMake() const;

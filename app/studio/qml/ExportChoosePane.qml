@@ -58,7 +58,7 @@ Column {
             objectName: "exportQuality"
             ctx: pane.ctx
             compact: false
-            options: pane.model ? pane.model.qualities.map(q => ({ value: String(q.quality), label: q.label, small: q.size })) : []
+            options: pane.model ? pane.model.qualities : []
             value: pane.model ? String(pane.model.quality) : ""
             onChosen: value => pane.model.quality = Number(value)
         }

@@ -36,19 +36,14 @@ Dialog {
     }
 
     contentItem: Column {
-        id: body
-
-        readonly property real full: dialog.availableWidth
-
         spacing: 16
 
         Item {
-            width: body.full
-            height: heading.implicitHeight
+            width: dialog.availableWidth
+            height: 32
 
             Text {
-                id: heading
-
+                anchors.verticalCenter: parent.verticalCenter
                 text: "Export"
                 font.family: dialog.ctx ? dialog.ctx.theme.displayFamily : ""
                 font.pixelSize: 24
@@ -58,7 +53,7 @@ Dialog {
             StudioLink {
                 objectName: "exportClose"
                 anchors.right: parent.right
-                anchors.verticalCenter: heading.verticalCenter
+                anchors.verticalCenter: parent.verticalCenter
                 visible: exportModel.closable
                 theme: dialog.ctx ? dialog.ctx.theme : null
                 text: "Close"
@@ -68,14 +63,14 @@ Dialog {
 
         ExportChoosePane {
             visible: exportModel.phase === ExportDialogModel.Choose
-            width: body.full
+            width: dialog.availableWidth
             ctx: dialog.ctx
             model: exportModel
         }
 
         Column {
             visible: exportModel.phase === ExportDialogModel.Working
-            width: body.full
+            width: dialog.availableWidth
             spacing: 12
 
             Rectangle {
@@ -110,14 +105,14 @@ Dialog {
 
         ExportDonePane {
             visible: exportModel.phase === ExportDialogModel.Done
-            width: body.full
+            width: dialog.availableWidth
             ctx: dialog.ctx
             model: exportModel
         }
 
         Column {
             visible: exportModel.phase === ExportDialogModel.Failed
-            width: body.full
+            width: dialog.availableWidth
             spacing: 14
 
             Text {
@@ -141,7 +136,7 @@ Dialog {
         Text {
             objectName: "exportToast"
             visible: text !== ""
-            width: body.full
+            width: dialog.availableWidth
             wrapMode: Text.WordWrap
             text: exportModel.toast
             font.family: dialog.ctx ? dialog.ctx.theme.bodyFamily : ""

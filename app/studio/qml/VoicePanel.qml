@@ -17,7 +17,7 @@ Column {
     }
     StudioChoice {
         ctx: panel.ctx
-        options: panel.page ? panel.page.presets.map(p => ({ value: p.preset, label: p.label, tip: p.hint })) : []
+        options: panel.page ? panel.page.presets : []
         value: panel.page ? panel.page.preset : ""
         onChosen: value => panel.page.setPreset(value)
     }

@@ -405,7 +405,7 @@ private slots:
         QCOMPARE(model->line(), QStringLiteral("01:15 · 9:16 · no captions. Made on this device; "
                                                "nothing is uploaded."));
         QCOMPARE(model->qualities().size(), 3);
-        QCOMPARE(model->qualities().at(2).toMap().value(QStringLiteral("size")).toString(),
+        QCOMPARE(model->qualities().at(2).toMap().value(QStringLiteral("small")).toString(),
                  QStringLiteral("1440×2560"));
         model->start();
         QCOMPARE(model->phase(), ExportDialogModel::Phase::Working);
@@ -436,10 +436,11 @@ private slots:
             QVERIFY(model->resultIsVideo());
             QVERIFY(fs::exists(fake.folder / "My talk.mp4"));
             model->download();
-            QTRY_VERIFY(QFile::exists(downloads + QLatin1Char('/') + expected));
+            QTRY_COMPARE(model->toast(),
+                         QStringLiteral("Saved “") + expected + QStringLiteral("” to Downloads."));
+            QVERIFY(QFile::exists(downloads + QLatin1Char('/') + expected));
             QVERIFY(!fs::exists(fake.folder / "My talk.mp4"));
-            QCOMPARE(model->toast(),
-                     QStringLiteral("Saved “") + expected + QStringLiteral("” to Downloads."));
+            QCOMPARE(model->resultUrl().toLocalFile(), downloads + QLatin1Char('/') + expected);
             QVERIFY(model->close());
             QVERIFY(QFile::exists(downloads + QLatin1Char('/') + expected));
         }
