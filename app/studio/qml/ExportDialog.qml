@@ -133,15 +133,29 @@ Dialog {
             }
         }
 
-        Text {
-            objectName: "exportToast"
-            visible: text !== ""
+        Row {
+            visible: exportModel.toast !== ""
             width: dialog.availableWidth
-            wrapMode: Text.WordWrap
-            text: exportModel.toast
-            font.family: dialog.ctx ? dialog.ctx.theme.bodyFamily : ""
-            font.pixelSize: 13
-            color: dialog.ctx ? dialog.ctx.theme.muted : "grey"
+            spacing: 14
+
+            Text {
+                objectName: "exportToast"
+                width: parent.width - (exportModel.toastShowsFolder ? 140 : 0)
+                anchors.verticalCenter: parent.verticalCenter
+                wrapMode: Text.WordWrap
+                text: exportModel.toast
+                font.family: dialog.ctx ? dialog.ctx.theme.bodyFamily : ""
+                font.pixelSize: 13
+                color: dialog.ctx ? dialog.ctx.theme.text : "black"
+            }
+            TwButton {
+                visible: exportModel.toastShowsFolder
+                anchors.verticalCenter: parent.verticalCenter
+                ctx: dialog.ctx
+                compact: true
+                text: "Show in folder"
+                onClicked: exportModel.showDownloads()
+            }
         }
     }
 }

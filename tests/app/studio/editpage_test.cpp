@@ -522,6 +522,10 @@ private slots:
         QTRY_VERIFY(texts(window).contains(QStringLiteral("Download MP4")));
         QVERIFY(texts(window).contains(QStringLiteral("12 MB")));
         snapshot(window, QStringLiteral("export-done.png"));
+        click(window, QStringLiteral("exportDownload"));
+        QTRY_VERIFY(texts(window).contains(QStringLiteral("Saved “My talk.mp4” to Downloads.")));
+        QVERIFY(texts(window).contains(QStringLiteral("Show in folder")));
+        snapshot(window, QStringLiteral("export-downloaded.png"));
         click(window, QStringLiteral("exportClose"));
         QTRY_VERIFY(!texts(window).contains(QStringLiteral("Download MP4")));
         click(window, QStringLiteral("exportButton"));
