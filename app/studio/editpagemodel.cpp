@@ -54,7 +54,7 @@ void EditPageModel::setCtx(WindowContext* ctx)
         return;
     }
     m_ctx = ctx;
-    if (ctx) {
+    if (ctx != nullptr) {
         load(windowStudio(*ctx), ctx->routeId());
     }
     emit ctxChanged();
@@ -91,7 +91,7 @@ void EditPageModel::load(StudioStorageClient& studio, const QString& editId)
             return loaded;
         },
         [self](Loaded loaded) {
-            if (self) {
+            if (!self.isNull()) {
                 self->finishLoad(std::move(loaded));
             }
         });
@@ -149,7 +149,7 @@ void EditPageModel::rebuild()
 void EditPageModel::pickPictures()
 {
     const auto moment = locateInPlan(m_plan, 0);
-    const Take* take = moment && moment->entry ? moment->entry->take.get() : nullptr;
+    const Take* take = moment && moment->entry != nullptr ? moment->entry->take.get() : nullptr;
     const std::string wanted =
         take != nullptr ? take->id + "@" + std::to_string(moment->source) : std::string();
     if (wanted == m_picturesOf) {
@@ -159,13 +159,13 @@ void EditPageModel::pickPictures()
     m_pictures = {};
     m_cameraPicker.reset();
     m_screenPicker.reset();
-    if (take == nullptr || !m_studio) {
+    if (take == nullptr || m_studio.isNull()) {
         return;
     }
     QPointer<EditPageModel> self = this;
     const auto keep = [self](QImage StagePictures::*slot) {
         return [self, slot](QImage picture) {
-            if (self && !picture.isNull()) {
+            if (!self.isNull() && !picture.isNull()) {
                 self->m_pictures.*slot = std::move(picture);
                 self->redraw();
             }
@@ -191,14 +191,14 @@ void EditPageModel::redraw()
 
 void EditPageModel::save()
 {
-    if (!m_studio || !m_unsaved) {
+    if (m_studio.isNull() || !m_unsaved) {
         return;
     }
     m_unsaved = false;
     QPointer<EditPageModel> self = this;
     m_studio->call([edit = m_edit](StudioDatabase& database) { return database.putProject(edit); },
                    [self](const Result<Project>& stored) {
-                       if (self) {
+                       if (!self.isNull()) {
                            emit self->saved(stored ? QString()
                                                    : QString::fromStdString(stored.error()));
                        }
@@ -208,7 +208,7 @@ void EditPageModel::save()
 void EditPageModel::storeNow()
 {
     m_saveTimer.stop();
-    if (m_state != State::Found || !m_studio) {
+    if (m_state != State::Found || m_studio.isNull()) {
         return;
     }
     // Leaving stores the edit as it is, changed or not, and waits for nobody.

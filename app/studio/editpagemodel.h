@@ -60,6 +60,7 @@ class EditPageModel : public QObject {
     Q_PROPERTY(bool canRedo READ canRedo NOTIFY changed)
     Q_PROPERTY(int stageWidth READ stageWidth NOTIFY changed)
     Q_PROPERTY(int stageHeight READ stageHeight NOTIFY changed)
+    Q_DISABLE_COPY_MOVE(EditPageModel)
 
 public:
     enum class State { Loading, Found, Missing };

@@ -34,6 +34,8 @@ struct PendingResult {
     PendingResult() = default;
     PendingResult(const PendingResult&) = delete;
     PendingResult& operator=(const PendingResult&) = delete;
+    PendingResult(PendingResult&&) = delete;
+    PendingResult& operator=(PendingResult&&) = delete;
     ~PendingResult()
     {
         if (!taken && !outcome.file.empty()) {
@@ -97,7 +99,7 @@ void ExportDialogModel::setCtx(WindowContext* ctx)
         return;
     }
     m_ctx = ctx;
-    if (ctx) {
+    if (ctx != nullptr) {
         Setup setup;
         setup.runner = unfinishedExportRunner();
         setup.downloadsFolder = [] { return downloadsFolder(); };

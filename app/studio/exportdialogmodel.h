@@ -42,6 +42,7 @@ class ExportDialogModel : public QObject {
     Q_PROPERTY(bool closable READ closable NOTIFY changed)
     Q_PROPERTY(QString toast READ toast NOTIFY toastChanged)
     Q_PROPERTY(bool toastShowsFolder READ toastShowsFolder NOTIFY toastChanged)
+    Q_DISABLE_COPY_MOVE(ExportDialogModel)
 
 public:
     enum class Phase { Choose, Working, Done, Failed };

@@ -52,7 +52,7 @@ void FramePicker::pick(StudioStorageClient& studio, const std::string& fileId, d
         },
         [self, current, generation, seconds](int fd) {
             const auto alive = current.lock();
-            if (!self || !alive || *alive != generation) {
+            if (self.isNull() || !alive || *alive != generation) {
                 if (fd >= 0) {
                     ::close(fd);
                 }

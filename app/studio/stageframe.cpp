@@ -30,7 +30,7 @@ QImage drawStageFrame(const Project& edit, const EditPlan& plan, double t,
                       const StagePictures& pictures, int width, int height)
 {
     FrameDescription frame;
-    if (const auto moment = locateInPlan(plan, t); moment && moment->entry) {
+    if (const auto moment = locateInPlan(plan, t); moment && moment->entry != nullptr) {
         const Take* take = moment->entry->take.get();
         const std::string layout = take != nullptr
                                        ? layoutAt(moment->entry->clip, *take, edit, moment->source)
