@@ -10,7 +10,6 @@
 #include "studio/takedownload.h"
 
 #include <QDesktopServices>
-#include <QDir>
 #include <QUrl>
 
 #include <filesystem>
@@ -49,12 +48,6 @@ StudioHomeLoad loadHome(StudioDatabase& database)
         load.usage = usage.value();
     }
     return load;
-}
-
-QString quoted(const std::filesystem::path& path)
-{
-    return QStringLiteral("“") + QString::fromStdString(path.filename().string()) +
-           QStringLiteral("”");
 }
 
 } // namespace
@@ -335,14 +328,7 @@ void StudioHomeModel::download(const QString& takeId)
                     "device."));
                 return;
             }
-            QString names = quoted(paths.front());
-            for (std::size_t i = 1; i < paths.size(); ++i) {
-                names += (i + 1 == paths.size() ? QStringLiteral(" and ") : QStringLiteral(", ")) +
-                         quoted(paths[i]);
-            }
-            self->showToast(QStringLiteral("Saved ") + names + QStringLiteral(" to ") +
-                                QDir(folder).dirName() + QStringLiteral("."),
-                            folder);
+            self->showToast(studiotexts::savedLine(paths, folder), folder);
         });
 }
 

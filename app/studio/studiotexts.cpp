@@ -4,6 +4,7 @@
 #include "text/readtime.h"
 
 #include <QDateTime>
+#include <QDir>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,12 @@ namespace {
 QDateTime local(std::int64_t ms)
 {
     return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime();
+}
+
+QString quoted(const std::filesystem::path& path)
+{
+    return QStringLiteral("“") + QString::fromStdString(path.filename().string()) +
+           QStringLiteral("”");
 }
 
 } // namespace
@@ -66,6 +73,19 @@ QString thumbnailAddress(const std::optional<std::string>& thumb)
         return QString::fromStdString(*thumb);
     }
     return QStringLiteral("data:image/jpeg;base64,") + QString::fromStdString(*thumb);
+}
+
+QString savedLine(const std::vector<std::filesystem::path>& paths, const QString& folder)
+{
+    QString names;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (i > 0) {
+            names += i + 1 == paths.size() ? QStringLiteral(" and ") : QStringLiteral(", ");
+        }
+        names += quoted(paths[i]);
+    }
+    return QStringLiteral("Saved ") + names + QStringLiteral(" to ") + QDir(folder).dirName() +
+           QStringLiteral(".");
 }
 
 QString deleteTakeQuestion(const QString& title)

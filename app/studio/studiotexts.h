@@ -6,6 +6,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <filesystem>
+#include <vector>
 
 // How the Studio home words its rows and cards, in the user's locale and time zone.
 
@@ -22,6 +24,10 @@ namespace tellwave::studiotexts {
 [[nodiscard]] QString editLine(const Project& edit, const QLocale& locale = QLocale());
 /// A stored thumbnail as an address an image can show; empty when there is none.
 [[nodiscard]] QString thumbnailAddress(const std::optional<std::string>& thumb);
+
+/// "Saved “a.mp4” and “b.webm” to Downloads.": what a download wrote, and where.
+[[nodiscard]] QString savedLine(const std::vector<std::filesystem::path>& paths,
+                                const QString& folder);
 
 [[nodiscard]] QString deleteTakeQuestion(const QString& title);
 [[nodiscard]] QString deleteEditQuestion(const QString& title);

@@ -359,11 +359,4 @@ std::string firstCharacters(std::string_view text, std::size_t count)
     return valid.substr(0, at);
 }
 
-std::size_t characterCount(std::string_view text)
-{
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0U) != 0x80U;
-    }));
-}
-
 } // namespace tellwave

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/utf8.h"
+
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -130,7 +132,6 @@ enum class SignInLink {
 
 /// The first `count` characters (code points) of `text`, never cutting one in half.
 [[nodiscard]] std::string firstCharacters(std::string_view text, std::size_t count);
-[[nodiscard]] std::size_t characterCount(std::string_view text);
 
 namespace accounttexts {
 inline constexpr std::string_view kCantReach =

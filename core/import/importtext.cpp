@@ -25,13 +25,6 @@ bool endsWithNoCase(std::string_view text, std::string_view suffix)
                       });
 }
 
-std::size_t characterCount(std::string_view text)
-{
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
-}
-
 } // namespace
 
 std::string normaliseText(std::string_view input)

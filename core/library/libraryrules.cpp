@@ -13,13 +13,6 @@ namespace tellwave {
 
 namespace {
 
-std::size_t characterCount(std::string_view text)
-{
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0U) != 0x80U;
-    }));
-}
-
 // The first `n` characters of valid UTF-8.
 std::string_view firstCharacters(std::string_view text, std::size_t n)
 {

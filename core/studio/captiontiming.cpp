@@ -31,13 +31,6 @@ bool endsWithAny(const std::string& text, std::string_view marks)
 
 } // namespace
 
-std::size_t characterCount(std::string_view text)
-{
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0U) != 0x80U;
-    }));
-}
-
 std::vector<std::optional<double>> tokenTimes(std::span<const ScriptToken> tokens,
                                               std::span<const CursorMark> cursor)
 {

@@ -3,6 +3,7 @@
 #include "studio/studiorecords.h"
 #include "studio/timemapping.h"
 #include "text/scripttext.h"
+#include "text/utf8.h"
 
 #include <optional>
 #include <span>
@@ -37,7 +38,5 @@ struct Caption {
 [[nodiscard]] std::vector<Caption> captionsInEditTime(std::span<const Caption> lines,
                                                       const KeptSegments& kept, double offset);
 
-/// The number of characters (code points) of UTF-8 text.
-[[nodiscard]] std::size_t characterCount(std::string_view text);
 
 } // namespace tellwave

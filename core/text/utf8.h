@@ -43,3 +43,10 @@ namespace tellwave::utf8 {
 }
 
 } // namespace tellwave::utf8
+
+namespace tellwave {
+
+/// The number of characters (code points) of UTF-8 text.
+[[nodiscard]] std::size_t characterCount(std::string_view text);
+
+} // namespace tellwave

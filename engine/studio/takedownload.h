@@ -20,4 +20,11 @@ namespace tellwave {
 downloadTake(StudioDatabase& database, const std::string& takeId,
              const std::filesystem::path& folder);
 
+/// Moves the finished file `file` into `folder` under `name`, never overwriting: a name in use
+/// gets " (2)", " (3)"… before its extension. Renamed when on the same volume, else copied as a
+/// stream, synced and then removed. The path it has now.
+[[nodiscard]] Result<std::filesystem::path> moveDownload(const std::filesystem::path& file,
+                                                         const std::filesystem::path& folder,
+                                                         const std::string& name);
+
 } // namespace tellwave

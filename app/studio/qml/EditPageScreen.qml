@@ -2,49 +2,123 @@ import QtQuick
 import Tellwave.Shell
 import Tellwave.Studio
 
-// An edit, until the editor draws it: its title and the way back to the Studio home.
+// `/studio/:id`: the edit's header, its stage, and the clean-up and voice panels beside it.
+// The transport, transcript and timeline come with the editor.
 Rectangle {
     id: screen
 
     property WindowContext ctx
 
+    objectName: "editPage"
     color: ctx ? ctx.theme.background : "transparent"
 
     EditPageModel {
         id: page
 
+        objectName: "editPageModel"
         ctx: screen.ctx
     }
 
-    Column {
-        x: (screen.width - width) / 2
-        y: 48
-        width: Math.min(720, screen.width - 64)
-        spacing: 18
+    Shortcut {
+        sequences: ["Ctrl+Z"]
+        enabled: page.state === EditPageModel.Found
+        onActivated: page.undo()
+    }
+    Shortcut {
+        sequences: ["Ctrl+Shift+Z"]
+        enabled: page.state === EditPageModel.Found
+        onActivated: page.redo()
+    }
 
+    Row {
+        visible: page.state === EditPageModel.Missing
+        x: 32
+        y: 48
+        // The space between the message and the link.
+        spacing: 4
+
+        Text {
+            text: page.message
+            font.family: screen.ctx ? screen.ctx.theme.bodyFamily : ""
+            font.pixelSize: 16
+            color: screen.ctx ? screen.ctx.theme.text : "black"
+        }
         StudioLink {
             objectName: "editBack"
             theme: screen.ctx ? screen.ctx.theme : null
-            text: "‹ Studio"
+            text: "Back to Studio"
+            font.pixelSize: 16
+            strong: true
             onActivated: screen.ctx.navigate("/studio")
         }
-        Text {
+    }
+
+    Item {
+        id: editor
+
+        readonly property int sideWidth: Math.max(280, Math.min(340, width * 0.28))
+
+        visible: page.state === EditPageModel.Found
+        anchors.fill: parent
+        anchors.margins: 24
+
+        EditHeader {
+            id: header
+
             width: parent.width
-            wrapMode: Text.WordWrap
-            text: page.state === EditPageModel.Found ? page.title : page.message
-            font.family: screen.ctx ? screen.ctx.theme.displayFamily : ""
-            font.pixelSize: page.state === EditPageModel.Found ? 36 : 20
-            font.weight: Font.Bold
-            color: screen.ctx ? screen.ctx.theme.text : "black"
+            ctx: screen.ctx
+            page: page
+            onExportRequested: exportDialog.start()
         }
-        Text {
-            visible: page.state === EditPageModel.Found
-            width: parent.width
-            wrapMode: Text.WordWrap
-            text: "Cutting, captions, music and export open here in a later release."
-            font.family: screen.ctx ? screen.ctx.theme.bodyFamily : ""
-            font.pixelSize: 16
-            color: screen.ctx ? screen.ctx.theme.muted : "grey"
+
+        EditStage {
+            anchors.top: header.bottom
+            anchors.topMargin: 20
+            anchors.bottom: parent.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.rightMargin: page.hasClips ? side.width + 24 : 0
+            ctx: screen.ctx
+            page: page
         }
+
+        Flickable {
+            id: side
+
+            anchors.top: header.bottom
+            anchors.topMargin: 20
+            anchors.bottom: parent.bottom
+            anchors.right: parent.right
+            width: editor.sideWidth
+            visible: page.hasClips
+            clip: true
+            contentHeight: panels.implicitHeight
+            boundsBehavior: Flickable.StopAtBounds
+
+            Column {
+                id: panels
+
+                width: side.width
+                spacing: 28
+
+                CleanUpPanel {
+                    width: panels.width
+                    ctx: screen.ctx
+                    page: page
+                }
+                VoicePanel {
+                    width: panels.width
+                    ctx: screen.ctx
+                    page: page
+                }
+            }
+        }
+    }
+
+    ExportDialog {
+        id: exportDialog
+
+        ctx: screen.ctx
+        page: page
     }
 }
