@@ -1,6 +1,9 @@
 #include "commands/studiocommands.h"
 
 #include "commands/plancommands.h"
+#ifdef TELLWAVE_CLI_VIDEO
+#include "commands/exportcommands.h"
+#endif
 #include "commands/recordcommands.h"
 #include "commands/soundcommands.h"
 #include "studio/studiodatabase.h"
@@ -220,20 +223,30 @@ Command studioCommand()
         "studio takes | take ID | recover ID | recover --all | delete ID | open-take ID | "
         "cuts ID | plan EDIT_ID | download ID --to FOLDER | add-take --media FILE [--screen FILE] "
         "--script FILE [--timeline FILE.json] [--title TEXT] | add-angle --take ID --file FILE "
-        "[--studio DIR]",
+        "| export EDIT_ID [--quality 720|1080|1440] [--to DIR] [--studio DIR]",
         [](const auto& args, CliContext& context) -> CommandOutput {
-            const Arguments arguments(
-                args,
-                {"studio", "to", "media", "screen", "script", "timeline", "title", "take", "file"},
-                {"all"});
+            const Arguments arguments(args,
+                                      {"studio", "to", "media", "screen", "script", "timeline",
+                                       "title", "take", "file", "quality"},
+                                      {"all"});
             const auto& positional = arguments.positional();
             if (positional.empty()) {
                 throw CliError("studio needs takes, take, recover, delete, open-take, cuts, plan, "
-                               "download, add-take or add-angle.");
+                               "download, add-take, add-angle or export.");
             }
             const std::string& action = positional.front();
+            if (arguments.has("quality") && action != "export") {
+                throw CliError("--quality goes with studio export.");
+            }
+            if (action == "export") {
+#ifdef TELLWAVE_CLI_VIDEO
+                return exportStoredEdit(arguments, takeIdArgument(positional, "export EDIT_ID"));
+#else
+                throw CliError("This build of tellwave-cli draws no video.");
+#endif
+            }
             if (arguments.has("to") != (action == "download")) {
-                throw CliError("--to goes with studio download.");
+                throw CliError("--to goes with studio download or export.");
             }
             if (arguments.has("all") && action != "recover") {
                 throw CliError("--all goes with studio recover.");
@@ -319,7 +332,7 @@ Command studioCommand()
             }
             throw CliError("studio needs takes, take ID, recover ID, recover --all, delete ID, "
                            "open-take ID, cuts ID, plan EDIT_ID, download ID --to FOLDER, "
-                           "add-take or add-angle.");
+                           "add-take, add-angle or export EDIT_ID.");
         }};
 }
 
