@@ -376,8 +376,6 @@ Result<ExportedFile> exportVideo(const ExportInputs& inputs, int quality,
         writer.cancel();
         return R::failure(kExportCancelled);
     }
-    const std::string name = writer.fileName();
-    const std::string type = writer.mimeType();
     auto finished = writer.finish();
     if (!finished) {
         return R::failure(finished.error());
@@ -385,7 +383,8 @@ Result<ExportedFile> exportVideo(const ExportInputs& inputs, int quality,
     std::error_code ignored;
     const auto bytes = std::filesystem::file_size(finished.value(), ignored);
     report(1);
-    return ExportedFile{finished.value(), name, type, static_cast<std::int64_t>(bytes)};
+    return ExportedFile{finished.value(), writer.fileName(), writer.mimeType(),
+                        static_cast<std::int64_t>(bytes)};
 }
 
 } // namespace tellwave

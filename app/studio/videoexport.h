@@ -1,5 +1,6 @@
 #pragma once
 
+#include "media/videowriter.h"
 #include "studio/exportinputs.h"
 #include "studio/exportrunner.h"
 #include "util/result.h"
@@ -21,6 +22,8 @@ namespace tellwave {
 struct VideoExportOptions {
     /// Picture encoders to try, in order; empty for the usual list.
     std::vector<std::string> videoEncoders;
+    /// The sound track's writer, when the mix is wired in; without it the file is silent.
+    VideoSoundTrack* sound = nullptr;
 };
 
 /// Writes `folder`/<title>.mp4 (or .webm) through a temporary file beside it; a cancelled or

@@ -2,12 +2,15 @@
 
 #include "media/internal/ffmpeg.h"
 #include "media/internal/videoencoder.h"
+#include "studio/studiorules.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 
 namespace tellwave {
@@ -17,6 +20,8 @@ using namespace media;
 namespace {
 
 constexpr int kSoundRate = 48000;
+// Names tried after the file's own: " (2)" up to this.
+constexpr int kMaxNameAttempts = 1000;
 // A key frame at least every two seconds, so players can start anywhere.
 constexpr int kKeyFrameEvery = 2 * VideoFileSettings::kFrameRate;
 
@@ -116,6 +121,7 @@ struct VideoWriter::Impl {
     std::filesystem::path temporary;
     std::filesystem::path destination;
     std::string fileName;
+    std::string baseFileName;
     std::string mimeType;
     std::string videoEncoder;
     std::string soundCodec;
@@ -229,6 +235,7 @@ Result<std::unique_ptr<VideoWriter>> VideoWriter::open(const std::filesystem::pa
     }
     const bool mp4 = container == "mp4";
     impl->fileName = baseName + (mp4 ? ".mp4" : ".webm");
+    impl->baseFileName = impl->fileName;
     impl->mimeType = mp4 ? "video/mp4" : "video/webm";
     impl->width = settings.width;
     impl->height = settings.height;
@@ -370,11 +377,25 @@ Result<std::filesystem::path> VideoWriter::finish()
         cancel();
         return R::failure("Couldn’t save " + w.fileName + " to the disk.");
     }
-    std::filesystem::rename(w.temporary, w.destination, error);
-    if (error) {
-        cancel();
-        return R::failure("Couldn’t save " + w.fileName + ": " + error.message() + ".");
+    // Linked under the first free name, so an earlier file of that name is never replaced.
+    bool placed = false;
+    for (int attempt = 1; attempt <= kMaxNameAttempts && !placed; ++attempt) {
+        const std::string name = numberedDownloadName(w.baseFileName, attempt);
+        const std::filesystem::path target = w.destination.parent_path() / name;
+        if (::link(w.temporary.c_str(), target.c_str()) == 0) {
+            placed = true;
+            w.fileName = name;
+            w.destination = target;
+        } else if (errno != EEXIST) {
+            break;
+        }
     }
+    if (!placed) {
+        const std::string reason = std::strerror(errno);
+        cancel();
+        return R::failure("Couldn’t save " + w.fileName + ": " + reason + ".");
+    }
+    std::filesystem::remove(w.temporary, error);
     // The rename itself outlives a power cut only once the folder is synced.
     syncFile(w.destination.parent_path(), O_RDONLY | O_DIRECTORY);
     w.done = true;

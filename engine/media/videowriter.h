@@ -70,11 +70,13 @@ public:
     /// Adds the next picture, 32-bit BGRA rows at the file's size; picture d lasts from d / 30
     /// seconds for 1/30.
     [[nodiscard]] Done addFrame(const std::uint8_t* bgra, int stride);
-    /// Ends the file, syncs it and renames it into place.
+    /// Ends the file, syncs it and puts it in place; a file already there keeps its name and
+    /// this one takes the first free " (2)", " (3)"… name.
     [[nodiscard]] Result<std::filesystem::path> finish();
     /// Stops and removes what was written.
     void cancel();
 
+    /// The file's name; after `finish`, the name it was given.
     [[nodiscard]] const std::string& fileName() const;
     /// "video/mp4" or "video/webm".
     [[nodiscard]] const std::string& mimeType() const;

@@ -213,5 +213,20 @@ TEST_F(WriteVideo, CancelledOrDroppedLeavesNothing)
     }
 }
 
+TEST_F(WriteVideo, AFileOfTheSameNameIsKept)
+{
+    std::ofstream(m_dir / "clip.mp4") << "an older export";
+    std::ofstream(m_dir / "clip (2).mp4") << "another";
+    auto opened = VideoWriter::open(m_dir, "clip", settings());
+    ASSERT_TRUE(opened) << opened.error();
+    addFrames(*opened.value(), 5);
+    const auto file = opened.value()->finish();
+    ASSERT_TRUE(file) << file.error();
+    EXPECT_EQ(file.value(), m_dir / "clip (3).mp4");
+    EXPECT_EQ(opened.value()->fileName(), "clip (3).mp4");
+    EXPECT_EQ(fs::file_size(m_dir / "clip.mp4"), 15U);
+    EXPECT_EQ(filesIn(m_dir).size(), 3U);
+}
+
 } // namespace
 } // namespace tellwave
