@@ -195,6 +195,28 @@ private:
     std::map<std::string, FrameReader> m_angles;
 };
 
+/// The decoding thread, stopped and joined however the export ends.
+class DecoderThread {
+public:
+    DecoderThread(FrameQueue& queue, FrameDecoding& decoding)
+        : m_queue(queue)
+        , m_thread([&queue, &decoding] { decoding.run(queue); })
+    {}
+    ~DecoderThread()
+    {
+        m_queue.stop();
+        m_thread.join();
+    }
+    DecoderThread(const DecoderThread&) = delete;
+    DecoderThread& operator=(const DecoderThread&) = delete;
+    DecoderThread(DecoderThread&&) = delete;
+    DecoderThread& operator=(DecoderThread&&) = delete;
+
+private:
+    FrameQueue& m_queue;
+    std::thread m_thread;
+};
+
 /// A decoded picture as a QImage over the same bytes; null when there is none.
 QImage imageOf(const std::optional<VideoFrame>& frame)
 {
@@ -241,7 +263,8 @@ FrameDescription describe(const ExportInputs& inputs, const ExportSchedule& sche
         const QImage angle = imageOf(pictures.angle);
         const FrameVisuals visuals = chooseVisuals(
             &take, edit, layout, {!camera.isNull(), !screen.isNull(), !angle.isNull()});
-        const auto pick = [&](VisualSource source) {
+        const QImage none;
+        const auto pick = [&](VisualSource source) -> const QImage& {
             switch (source) {
             case VisualSource::Camera:
                 return camera;
@@ -252,7 +275,7 @@ FrameDescription describe(const ExportInputs& inputs, const ExportSchedule& sche
             case VisualSource::None:
                 break;
             }
-            return QImage();
+            return none;
         };
         description.main = pick(visuals.main);
         description.mainFit = visuals.mainFit;
@@ -333,16 +356,7 @@ Result<ExportedFile> exportVideo(const ExportInputs& inputs, int quality,
     const std::map<std::size_t, QImage> images = loadImageOverlays(inputs);
     FrameQueue queue;
     FrameDecoding decoding(inputs, schedule, size);
-    std::thread decoder([&] { decoding.run(queue); });
-    struct Joined {
-        FrameQueue& queue;
-        std::thread& thread;
-        ~Joined()
-        {
-            queue.stop();
-            thread.join();
-        }
-    } joined{queue, decoder};
+    const DecoderThread decoder(queue, decoding);
 
     QImage canvas(size.width, size.height, QImage::Format_ARGB32_Premultiplied);
     CaptionLayouts captions;

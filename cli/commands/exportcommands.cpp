@@ -8,35 +8,36 @@
 
 #include <QGuiApplication>
 
+#include <array>
+#include <chrono>
 #include <csignal>
 #include <iostream>
 #include <memory>
+#include <thread>
 
 namespace tellwave::cli {
 
 namespace {
 
 // Set from the signal handler: a lock-free atomic is safe to store to there.
-std::atomic<bool> g_interrupted{false};
+std::atomic<bool> interrupted{false};
 
 extern "C" void interrupt(int /*signal*/)
 {
-    g_interrupted.store(true);
+    interrupted.store(true);
 }
 
 /// The signal handlers for as long as an export runs.
 class InterruptCatcher {
 public:
     InterruptCatcher()
-    {
-        g_interrupted = false;
-        m_int = std::signal(SIGINT, interrupt);
-        m_term = std::signal(SIGTERM, interrupt);
-    }
+        : m_int(std::signal(SIGINT, interrupt))
+        , m_term(std::signal(SIGTERM, interrupt))
+    {}
     ~InterruptCatcher()
     {
-        std::signal(SIGINT, m_int);
-        std::signal(SIGTERM, m_term);
+        (void)std::signal(SIGINT, m_int);
+        (void)std::signal(SIGTERM, m_term);
     }
     InterruptCatcher(const InterruptCatcher&) = delete;
     InterruptCatcher& operator=(const InterruptCatcher&) = delete;
@@ -73,9 +74,9 @@ Json exportStoredEdit(const Arguments& arguments, const std::string& editId)
     if (QGuiApplication::instance() == nullptr) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
-        static char name[] = "tellwave-cli";
-        static char* argv[] = {name, nullptr};
-        application = std::make_unique<QGuiApplication>(argc, argv);
+        static std::array<char, 13> name{"tellwave-cli"};
+        static std::array<char*, 2> argv{name.data(), nullptr};
+        application = std::make_unique<QGuiApplication>(argc, argv.data());
     }
 
     StudioDatabase::Options options;
@@ -85,6 +86,7 @@ Json exportStoredEdit(const Arguments& arguments, const std::string& editId)
     if (!inputs) {
         throw CliError(inputs.error());
     }
+    interrupted = false;
     const InterruptCatcher catcher;
     ExportControl control;
     std::thread watcher;
@@ -92,7 +94,7 @@ Json exportStoredEdit(const Arguments& arguments, const std::string& editId)
     // The handler only sets a flag; this passes it on to the export.
     watcher = std::thread([&] {
         while (!finished) {
-            if (g_interrupted) {
+            if (interrupted) {
                 control.cancelled = true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));

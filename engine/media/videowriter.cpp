@@ -85,8 +85,9 @@ std::filesystem::path claimTemporary(const std::filesystem::path& folder, const 
 {
     static std::atomic<int> counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::filesystem::path path = folder / ("." + name + "." + std::to_string(getpid()) +
-                                                     "-" + std::to_string(counter++) + ".part");
+        std::filesystem::path path = folder / ("." + name + "." + std::to_string(getpid()) + "-" +
+                                               std::to_string(counter++) + ".part");
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX's open
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0) {
             ::close(fd);
@@ -101,6 +102,7 @@ std::filesystem::path claimTemporary(const std::filesystem::path& folder, const 
 
 bool syncFile(const std::filesystem::path& path, int flags)
 {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): POSIX's open
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
     if (fd < 0) {
         return false;
@@ -108,6 +110,32 @@ bool syncFile(const std::filesystem::path& path, int flags)
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
     return synced;
+}
+
+// Writes whatever the encoder has ready.
+VideoWriter::Done drainEncoder(AVCodecContext& video, AVStream& stream, AVFormatContext& muxer,
+                               AVPacket& packet)
+{
+    while (true) {
+        const int rc = avcodec_receive_packet(&video, &packet);
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) {
+            return std::monostate{};
+        }
+        if (rc < 0) {
+            return VideoWriter::Done::failure("The video encoder failed: " + avErrorText(rc));
+        }
+        if (packet.duration == 0) {
+            packet.duration = 1;
+        }
+        av_packet_rescale_ts(&packet, video.time_base, stream.time_base);
+        packet.stream_index = stream.index;
+        const int written = av_interleaved_write_frame(&muxer, &packet);
+        av_packet_unref(&packet);
+        if (written < 0) {
+            return VideoWriter::Done::failure(
+                "Couldn’t write the video file: " + avErrorText(written) + ".");
+        }
+    }
 }
 
 } // namespace
@@ -145,7 +173,6 @@ struct VideoWriter::Impl {
     Impl(Impl&&) = delete;
     Impl& operator=(Impl&&) = delete;
 
-    Done drain();
     void close()
     {
         if (muxer != nullptr) {
@@ -166,29 +193,6 @@ struct VideoWriter::Impl {
         done = true;
     }
 };
-
-VideoWriter::Done VideoWriter::Impl::drain()
-{
-    while (true) {
-        const int rc = avcodec_receive_packet(video.get(), packet.get());
-        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) {
-            return std::monostate{};
-        }
-        if (rc < 0) {
-            return Done::failure("The video encoder failed: " + avErrorText(rc));
-        }
-        if (packet->duration == 0) {
-            packet->duration = 1;
-        }
-        av_packet_rescale_ts(packet.get(), video->time_base, stream->time_base);
-        packet->stream_index = stream->index;
-        const int written = av_interleaved_write_frame(muxer, packet.get());
-        av_packet_unref(packet.get());
-        if (written < 0) {
-            return Done::failure("Couldn’t write the video file: " + avErrorText(written) + ".");
-        }
-    }
-}
 
 VideoWriter::VideoWriter(std::unique_ptr<Impl> impl)
     : m_impl(std::move(impl))
@@ -323,7 +327,7 @@ VideoWriter::Done VideoWriter::addFrame(const std::uint8_t* bgra, int stride)
         return Done::failure("The video file is already closed.");
     }
     if (w.sound != nullptr) {
-        if (const Done written =
+        if (Done written =
                 w.sound->writeUntil(static_cast<double>(w.frames) / VideoFileSettings::kFrameRate);
             !written) {
             return written;
@@ -344,7 +348,7 @@ VideoWriter::Done VideoWriter::addFrame(const std::uint8_t* bgra, int stride)
         return Done::failure("The video encoder failed: " + avErrorText(rc));
     }
     ++w.frames;
-    return w.drain();
+    return drainEncoder(*w.video, *w.stream, *w.muxer, *w.packet);
 }
 
 Result<std::filesystem::path> VideoWriter::finish()
@@ -355,7 +359,7 @@ Result<std::filesystem::path> VideoWriter::finish()
         return R::failure("The video file is already closed.");
     }
     avcodec_send_frame(w.video.get(), nullptr);
-    Done drained = w.drain();
+    Done drained = drainEncoder(*w.video, *w.stream, *w.muxer, *w.packet);
     if (drained && w.sound != nullptr) {
         drained = w.sound->finish();
     }

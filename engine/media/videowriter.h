@@ -25,7 +25,12 @@ class VideoSoundTrack {
 public:
     using Done = Result<std::monostate>;
 
+    VideoSoundTrack() = default;
     virtual ~VideoSoundTrack() = default;
+    VideoSoundTrack(const VideoSoundTrack&) = delete;
+    VideoSoundTrack& operator=(const VideoSoundTrack&) = delete;
+    VideoSoundTrack(VideoSoundTrack&&) = delete;
+    VideoSoundTrack& operator=(VideoSoundTrack&&) = delete;
     /// Adds a stream to `muxer` with the first of `codecNames` (FFmpeg's encoder names) that
     /// opens at `bitRate`; called before the file's header is written.
     virtual Done open(AVFormatContext& muxer, std::span<const char* const> codecNames,
