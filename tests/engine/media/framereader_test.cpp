@@ -6,6 +6,9 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <set>
 #include <string>
 
@@ -53,7 +56,8 @@ protected:
         }
         s_ready = runShell("ffmpeg -nostdin -v error -f lavfi -i \"color=black:s=64x48:r=30:d=8,"
                            "format=gbrp,geq=r='255*mod(floor(T),2)':g='255*mod(floor(T/2),2)':"
-                           "b='255*mod(floor(T/4),2)'\" -c:v libx264 -g 30 -pix_fmt yuv420p " +
+                           "b='255*mod(floor(T/4),2)'\" -c:v libx264 -g 30 -pix_fmt yuv420p "
+                           "-movflags +faststart " +
                            quoted(s_dir / "colours.mp4"))
                           .status == 0 &&
                   runShell("ffmpeg -nostdin -v error -f lavfi -i sine=duration=1 -c:a aac " +
@@ -145,6 +149,49 @@ TEST_F(ReadFrames, ScalesToFitAndReusesThreeBuffers)
     }
     for (int i = 0; i < 5; ++i) {
         EXPECT_TRUE(near(centreOf(kept[static_cast<std::size_t>(i)]), colourOfSecond(i)));
+    }
+}
+
+TEST_F(ReadFrames, DamagedFilesReadWhatDecodesAndEnd)
+{
+    std::ifstream in(s_dir / "colours.mp4", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string flipped = bytes;
+    std::mt19937 random(7);
+    // Past the index at the front, so the damage lands in the pictures.
+    std::uniform_int_distribution<std::size_t> at(bytes.size() / 2, bytes.size() - 1);
+    for (int i = 0; i < 200; ++i) {
+        flipped[at(random)] ^= static_cast<char>(1 << (i % 8));
+    }
+    // The cut one keeps its first seconds whole; of the flipped one, anything may decode.
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool somePictures;
+    } damaged[] = {{"cut.mp4", bytes.substr(0, bytes.size() * 3 / 4), true},
+                   {"flipped.mp4", flipped, false}};
+    std::vector<double> times;
+    for (int d = 0; d < 240; d += 7) {
+        times.push_back(d / 30.0);
+    }
+    for (const auto& file : damaged) {
+        SCOPED_TRACE(file.name);
+        std::ofstream(s_dir / file.name, std::ios::binary) << file.bytes;
+        auto reader = FrameReader::open(s_dir / file.name, times);
+        if (!reader) {
+            continue; // nothing readable is an answer too
+        }
+        int given = 0;
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            if (const auto frame = reader->next()) {
+                EXPECT_EQ(frame->width, 64);
+                ++given;
+            }
+        }
+        if (file.somePictures) {
+            EXPECT_GT(given, 0);
+        }
+        EXPECT_FALSE(reader->next());
     }
 }
 
