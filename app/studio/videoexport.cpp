@@ -346,7 +346,7 @@ Result<ExportedFile> exportVideo(const ExportInputs& inputs, int quality,
         return R::failure(kExportCancelled);
     }
     auto opened = VideoWriter::open(folder, exportBaseName(inputs.edit.title, "Tellwave video"),
-                                    settings, nullptr);
+                                    settings, options.sound);
     if (!opened) {
         return R::failure(opened.error());
     }

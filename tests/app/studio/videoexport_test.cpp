@@ -32,6 +32,31 @@ QImage frameAt(const fs::path& file, double seconds, const fs::path& png)
     return QImage(QString::fromStdString(png.string()));
 }
 
+// What the export asks of the sound side; it adds no stream of its own.
+class ListeningSound : public VideoSoundTrack {
+public:
+    Done open(AVFormatContext& /*muxer*/, std::span<const char* const> codecNames,
+              std::int64_t /*bitRate*/) override
+    {
+        names.assign(codecNames.begin(), codecNames.end());
+        return std::monostate{};
+    }
+    Done writeUntil(double seconds) override
+    {
+        last = seconds;
+        return std::monostate{};
+    }
+    Done finish() override
+    {
+        finished = true;
+        return std::monostate{};
+    }
+
+    std::vector<std::string> names;
+    double last = 0;
+    bool finished = false;
+};
+
 } // namespace
 
 class VideoExportTest : public QObject {
@@ -83,8 +108,10 @@ private slots:
         ExportControl control;
         std::vector<double> reported;
         control.progress = [&](double fraction) { reported.push_back(fraction); };
+        ListeningSound sound;
         VideoExportOptions options;
         options.videoEncoders = {"no-such-encoder", "libvpx"};
+        options.sound = &sound;
         const auto exported = exportVideo(m_inputs, 720, m_out, control, options);
         QVERIFY2(exported.ok(), exported.ok() ? "" : exported.error().c_str());
         const ExportedFile& file = exported.value();
@@ -102,6 +129,11 @@ private slots:
         const QColor late = frameAt(file.file, 1.5, m_dir / "late.png").pixelColor(640, 360);
         QVERIFY2(early.red() > 200 && early.blue() < 60, qPrintable(early.name()));
         QVERIFY2(late.blue() > 200 && late.red() < 60, qPrintable(late.name()));
+        // The sound side is offered WebM's codecs and written alongside to the end.
+        QVERIFY(!sound.names.empty());
+        QCOMPARE(sound.names.front(), std::string("libopus"));
+        QCOMPARE(sound.last, 59.0 / 30);
+        QVERIFY(sound.finished);
         // 0.01 once loaded, then every tenth frame, then 1.
         QVERIFY(reported.size() >= 8);
         QCOMPARE(reported.front(), 0.01);
