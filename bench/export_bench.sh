@@ -1,64 +1,101 @@
 #!/usr/bin/env bash
-# Figures of sound export, measured on whole tellwave-cli runs: for a take of MINUTES minutes
-# (each of the MINUTES given; a tone with a second of silence every 20 s, AAC as the recorder
-# makes it), "studio export ID --sound" of its edit with the default voice settings (natural,
-# evened out: two passes over the mix). Prints the wall time, how many times faster than real
-# time, and the peak resident memory (/usr/bin/time -v), then ffmpeg re-encoding the same take
-# to AAC at 192 kbit/s as the baseline. Memory should stay flat as the edit grows.
+# Figures of video export, measured on whole tellwave-cli runs ("studio export" at 1080p):
+# for a 1080p30 camera take of each length in MINUTES (a test picture with a tone, 2 s of
+# silence every 10 s, so the plan cuts pauses): wall time, processor time over wall time (2.0
+# means both cores busy), frames per second, times real time, and peak resident memory.
+# An ffmpeg re-encode of the same take with x264's veryfast preset is timed beside it as a
+# baseline. The same figures for two lengths show whether memory grows with the edit.
 #
-#   bench/export_bench.sh [BUILD_DIR [MINUTES…]]      (default: build 5 10)
+#   bench/export_bench.sh [BUILD_DIR [MINUTES...]]     (default: build 1 2)
 #
-# Needs ffmpeg and /usr/bin/time (package time).
+# Needs ffmpeg, ffprobe, python3 and GNU time (/usr/bin/time).
 set -euo pipefail
 BUILD=${1:-build}
 shift || true
-LENGTHS=("$@")
-[ ${#LENGTHS[@]} -gt 0 ] || LENGTHS=(5 10)
+MINUTES=${*:-1 2}
 CLI_BUILT=$BUILD/bin/tellwave-cli
 [ -x "$CLI_BUILT" ] || { echo "missing $CLI_BUILT: build first" >&2; exit 1; }
-command -v ffmpeg >/dev/null || { echo "ffmpeg is needed: scripts/install-deps.sh" >&2; exit 1; }
-[ -x /usr/bin/time ] || { echo "/usr/bin/time is needed (apt-get install time)" >&2; exit 1; }
+for tool in ffmpeg ffprobe python3 /usr/bin/time; do
+    command -v "$tool" >/dev/null || { echo "$tool is needed: scripts/install-deps.sh" >&2; exit 1; }
+done
 WORK=$(mktemp -d /tmp/tellwave-export-bench.XXXXXX)
 trap 'rm -rf "$WORK"' EXIT
 # A copy, so that a rebuild during the run changes nothing.
 cp "$CLI_BUILT" "$WORK/tellwave-cli"
-CLI=$WORK/tellwave-cli
-echo "Welcome to the studio." > "$WORK/script.txt"
 
-# "wall seconds" and "peak MB" from /usr/bin/time -v's report in $1.
-# One row: minutes, what, wall seconds, peak MB (the real-time factor worked out here).
-row() {
-    awk -v m="$1" -v what="$2" -v wall="$3" -v peak="$4" \
-        'BEGIN { printf "%-8s %-22s %10.2f %10.1f %10.1f\n", m, what, wall, m * 60 / wall, peak }'
-}
-figures() {
-    awk -F': ' '
-        /Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; wall = s }
-        /Maximum resident set size/ { peak = $2 / 1024 }
-        END { printf "%.2f %.1f", wall, peak }' "$1"
-}
+CLI="$WORK/tellwave-cli" WORK="$WORK" MINUTES="$MINUTES" python3 - <<'PY'
+import json, os, re, subprocess
 
-printf '%-8s %-22s %10s %10s %10s\n' minutes what wall_s x_realtime peak_MB
-for minutes in "${LENGTHS[@]}"; do
-    seconds=$((minutes * 60))
-    take=$WORK/take-$minutes.m4a
-    ffmpeg -nostdin -v error -f lavfi \
-        -i "aevalsrc='0.3*sin(2*PI*220*t)*gt(mod(t,20),1)':s=48000:d=$seconds" \
-        -c:a aac -b:a 128k "$take"
-    studio=$WORK/studio-$minutes
-    id=$("$CLI" studio add-take --studio "$studio" --media "$take" --script "$WORK/script.txt" |
-        sed -E 's/.*"id":"([^"]+)".*/\1/')
-    edit=$("$CLI" studio open-take "$id" --studio "$studio" | sed -E 's/.*"project":"([^"]+)".*/\1/')
-    out=$WORK/out-$minutes
-    mkdir -p "$out"
+cli, work = os.environ["CLI"], os.environ["WORK"]
 
-    /usr/bin/time -v -o "$WORK/time.txt" "$CLI" studio export "$edit" --sound --to "$out" \
-        --studio "$studio" >"$WORK/answer.json"
-    read -r wall peak <<<"$(figures "$WORK/time.txt")"
-    row "$minutes" "export --sound (M4A)" "$wall" "$peak"
+def timed(command):
+    """Runs a command under GNU time; gives its standard output and the figures."""
+    result = subprocess.run(["/usr/bin/time", "-v"] + command, capture_output=True, text=True)
+    if result.returncode != 0:
+        raise SystemExit(f"{command[0]} failed: {result.stderr[-2000:]}")
+    figures = {}
+    for key, pattern in {"user": r"User time \(seconds\): ([\d.]+)",
+                         "sys": r"System time \(seconds\): ([\d.]+)",
+                         "wall": r"Elapsed \(wall clock\) time \(h:mm:ss or m:ss\): ([\d:.]+)",
+                         "rss": r"Maximum resident set size \(kbytes\): (\d+)"}.items():
+        value = re.search(pattern, result.stderr).group(1)
+        if key == "wall":
+            seconds = 0.0
+            for part in value.split(":"):
+                seconds = seconds * 60 + float(part)
+            value = seconds
+        figures[key] = float(value)
+    return result.stdout, figures
 
-    /usr/bin/time -v -o "$WORK/time.txt" ffmpeg -nostdin -v error -y -i "$take" -c:a aac \
-        -b:a 192k -ac 2 -ar 48000 "$WORK/baseline.m4a"
-    read -r wall peak <<<"$(figures "$WORK/time.txt")"
-    row "$minutes" "ffmpeg to AAC" "$wall" "$peak"
-done
+def report(name, figures, frames, seconds):
+    wall = figures["wall"]
+    print(f"{name}: wall {wall:.1f} s, cpu/wall {(figures['user'] + figures['sys']) / wall:.2f}, "
+          f"{frames / wall:.1f} frames/s, {seconds / wall:.2f}x real time, "
+          f"peak RSS {figures['rss'] / 1024:.0f} MB")
+
+for minutes in os.environ["MINUTES"].split():
+    seconds = float(minutes) * 60
+    folder = f"{work}/{minutes}min"
+    os.makedirs(f"{folder}/out")
+    take = f"{folder}/take.mp4"
+    subprocess.run(["ffmpeg", "-nostdin", "-v", "error",
+                    "-f", "lavfi", "-i", f"testsrc2=size=1920x1080:rate=30:duration={seconds}",
+                    "-f", "lavfi", "-i", f"sine=frequency=220:duration={seconds}",
+                    "-c:v", "libx264", "-preset", "ultrafast", "-g", "30", "-c:a", "aac",
+                    "-shortest", take], check=True)
+    script = f"{folder}/script.txt"
+    open(script, "w").write("A reading about the garden and the river. " * 10 + "\n")
+    steps = int(seconds * 10)
+    rms = [0.001 if (k % 100) >= 80 else 0.1 for k in range(steps)]
+    words = [{"w": "garden", "t": k * 0.5} for k in range(int(seconds * 2)) if (k * 5) % 100 < 80]
+    timeline = {"duration": seconds, "words": words, "levels": {"step": 0.1, "rms": rms},
+                "cursor": [[0.0, 0]]}
+    json.dump(timeline, open(f"{folder}/timeline.json", "w"))
+    studio = f"{folder}/studio"
+    added = json.loads(subprocess.run(
+        [cli, "studio", "add-take", "--studio", studio, "--media", take, "--script", script,
+         "--timeline", f"{folder}/timeline.json", "--title", f"Bench {minutes}"],
+        check=True, capture_output=True, text=True).stdout)
+    edit = json.loads(subprocess.run([cli, "studio", "open-take", added["id"], "--studio", studio],
+                                     check=True, capture_output=True, text=True).stdout)["project"]
+    plan = json.loads(subprocess.run([cli, "studio", "plan", edit, "--studio", studio],
+                                     check=True, capture_output=True, text=True).stdout)
+    frames = max(1, round(plan["duration"] * 30))
+    print(f"{minutes} min take: plan {plan['duration']:.1f} s ({plan['removed']:.1f} s cut), "
+          f"{frames} frames")
+
+    out, figures = timed([cli, "studio", "export", edit, "--quality", "1080", "--to",
+                          f"{folder}/out", "--studio", studio])
+    exported = json.loads(out.strip().splitlines()[-1])
+    probe = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets",
+                            "-show_entries", "stream=codec_name,width,height,nb_read_packets",
+                            "-of", "csv=p=0", exported["file"]],
+                           check=True, capture_output=True, text=True).stdout.strip()
+    report("  tellwave-cli studio export", figures, frames, plan["duration"])
+    print(f"    file: {probe}, {exported['bytes'] / 1e6:.1f} MB")
+
+    _, figures = timed(["ffmpeg", "-nostdin", "-v", "error", "-y", "-i", take, "-an",
+                        "-c:v", "libx264", "-preset", "veryfast", "-b:v", "8M",
+                        f"{folder}/baseline.mp4"])
+    report("  ffmpeg x264 veryfast baseline", figures, seconds * 30, seconds)
+PY

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "studio/exportcontrol.h"
+
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -28,13 +30,6 @@ struct ExportOutcome {
     bool cancelled = false;
     /// The user's message when it failed.
     std::string error;
-};
-
-/// Shared between the dialog's thread and the worker.
-struct ExportControl {
-    std::atomic<bool> cancelled{false};
-    /// 0..1, called on the worker thread.
-    std::function<void(double)> progress;
 };
 
 /// Runs on a worker thread; blocks until done.

@@ -6,17 +6,26 @@
 #include "studio/studiostorage.h"
 #include "studio/takedownload.h"
 
+#ifdef TELLWAVE_CLI_VIDEO
+#include "studio/videoexport.h"
+
+#include <QGuiApplication>
+#endif
+
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <iostream>
+#include <memory>
 
 namespace tellwave::cli {
 
 namespace {
 
-constexpr const char* kUsage = "studio export EDIT_ID --sound [--to DIR]";
+constexpr const char* kUsage =
+    "studio export EDIT_ID [--sound] [--quality 720|1080|1440] [--to DIR] [--progress]";
 
 std::atomic<std::atomic<bool>*> cancelTarget{nullptr};
 
@@ -55,6 +64,32 @@ private:
     struct sigaction m_term {};
 };
 
+int parseQuality(const Arguments& arguments)
+{
+    const std::string text = arguments.option("quality").value_or("1080");
+    for (const int quality : {720, 1080, 1440}) {
+        if (text == std::to_string(quality)) {
+            return quality;
+        }
+    }
+    throw CliError("--quality is 720, 1080 or 1440.");
+}
+
+#ifdef TELLWAVE_CLI_VIDEO
+/// Captions need fonts, and fonts a GUI application; the command line never shows a window.
+std::unique_ptr<QGuiApplication> offscreenApplication()
+{
+    if (QGuiApplication::instance() != nullptr) {
+        return nullptr;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static std::array<char, 13> name{"tellwave-cli"};
+    static std::array<char*, 2> argv{name.data(), nullptr};
+    return std::make_unique<QGuiApplication>(argc, argv.data());
+}
+#endif
+
 } // namespace
 
 ExportRequest exportRequest(const Arguments& arguments)
@@ -71,9 +106,14 @@ ExportRequest exportRequest(const Arguments& arguments)
     if (arguments.has("all")) {
         throw CliError("--all goes with studio recover.");
     }
+    if (arguments.has("sound") && arguments.has("quality")) {
+        throw CliError("--quality goes with a video, not --sound.");
+    }
     ExportRequest request;
     request.editId = positional[1];
     request.sound = arguments.has("sound");
+    request.quality = parseQuality(arguments);
+    request.progress = arguments.has("progress");
     request.folder = arguments.option("to").value_or(std::filesystem::current_path().string());
     return request;
 }
@@ -81,9 +121,11 @@ ExportRequest exportRequest(const Arguments& arguments)
 Json studioExport(const Arguments& arguments)
 {
     const ExportRequest request = exportRequest(arguments);
+#ifndef TELLWAVE_CLI_VIDEO
     if (!request.sound) {
-        throw CliError("This build of studio export makes sound only: add --sound.");
+        throw CliError("This build of tellwave-cli draws no video: add --sound.");
     }
+#endif
     // Refused before the studio is opened, so nothing is read or written.
     if (const auto problem = downloadFolderProblem(request.folder)) {
         throw CliError(*problem);
@@ -91,24 +133,32 @@ Json studioExport(const Arguments& arguments)
     StudioDatabase::Options options;
     options.folder = studioFolder(arguments);
     StudioStorage storage(std::move(options));
-    const auto inputs = loadExportInputs(storage, request.editId, false);
+    const auto inputs = loadExportInputs(storage, request.editId, !request.sound);
     if (!inputs) {
         throw CliError(inputs.error());
     }
     ExportControl control;
-    if (isatty(STDERR_FILENO) != 0) {
+    if (request.progress || isatty(STDERR_FILENO) != 0) {
         control.progress = [](double fraction) {
             std::cerr << Json{{"progress", fraction}}.dump() << '\n' << std::flush;
         };
     }
-    const CancelOnSignals signals(control.cancelled);
+    const CancelOnSignals cancelling(control.cancelled);
+#ifdef TELLWAVE_CLI_VIDEO
+    const auto application = request.sound ? nullptr : offscreenApplication();
+    const auto exported =
+        request.sound ? exportSound(inputs.value(), request.folder, control)
+                      : exportVideo(inputs.value(), request.quality, request.folder, control);
+#else
     const auto exported = exportSound(inputs.value(), request.folder, control);
+#endif
     if (!exported) {
         throw CliError(exported.error() == kExportCancelled ? "The export was cancelled."
                                                             : exported.error());
     }
     const ExportedFile& file = exported.value();
     return Json{{"file", file.file.string()},
+                {"name", file.name},
                 {"type", file.mimeType},
                 {"bytes", file.bytes},
                 {"duration", inputs.value().plan.duration}};

@@ -7,19 +7,23 @@
 
 namespace tellwave::cli {
 
-/// `studio export EDIT_ID [--sound] [--to DIR]` as the command line says it.
+/// `studio export EDIT_ID [--sound] [--quality Q] [--to DIR] [--progress]` as the command line
+/// says it.
 struct ExportRequest {
     std::string editId;
     bool sound = false;
+    int quality = 1080;
+    bool progress = false;        ///< progress lines even when standard error is no terminal
     std::filesystem::path folder; ///< `--to`, else the current folder
 };
 
 /// Reads the export's arguments; refuses options that belong to other studio actions.
 [[nodiscard]] ExportRequest exportRequest(const Arguments& arguments);
 
-/// Exports the edit into the folder and answers {"file","type","bytes","duration"}. Progress
-/// goes to standard error as {"progress":F} lines when that is a terminal; SIGINT or SIGTERM
-/// cancels, leaving nothing behind.
+/// Exports the edit into the folder, its sound alone (`--sound`) or as a video drawn without a
+/// window, and answers {"file","name","type","bytes","duration"}. Progress goes to standard
+/// error as {"progress":F} lines when that is a terminal or `--progress` asks; SIGINT or
+/// SIGTERM cancels, leaving nothing behind.
 [[nodiscard]] Json studioExport(const Arguments& arguments);
 
 } // namespace tellwave::cli

@@ -2,6 +2,9 @@
 
 #include "commands/exportcommands.h"
 #include "commands/plancommands.h"
+#ifdef TELLWAVE_CLI_VIDEO
+#include "commands/exportcommands.h"
+#endif
 #include "commands/recordcommands.h"
 #include "commands/soundcommands.h"
 #include "studio/studiodatabase.h"
@@ -221,12 +224,13 @@ Command studioCommand()
         "studio takes | take ID | recover ID | recover --all | delete ID | open-take ID | "
         "cuts ID | plan EDIT_ID | download ID --to FOLDER | add-take --media FILE [--screen FILE] "
         "--script FILE [--timeline FILE.json] [--title TEXT] | add-angle --take ID --file FILE "
-        "| export EDIT_ID --sound [--to DIR] [--studio DIR]",
+        "| export EDIT_ID [--sound] [--quality 720|1080|1440] [--to DIR] [--progress] "
+        "[--studio DIR]",
         [](const auto& args, CliContext& context) -> CommandOutput {
-            const Arguments arguments(
-                args,
-                {"studio", "to", "media", "screen", "script", "timeline", "title", "take", "file"},
-                {"all", "sound"});
+            const Arguments arguments(args,
+                                      {"studio", "to", "media", "screen", "script", "timeline",
+                                       "title", "take", "file", "quality"},
+                                      {"all", "sound", "progress"});
             const auto& positional = arguments.positional();
             if (positional.empty()) {
                 throw CliError("studio needs takes, take, recover, delete, open-take, cuts, plan, "
@@ -236,11 +240,13 @@ Command studioCommand()
             if (action == "export") {
                 return studioExport(arguments);
             }
-            if (arguments.has("sound")) {
-                throw CliError("--sound goes with studio export.");
+            for (const char* option : {"sound", "quality", "progress"}) {
+                if (arguments.has(option)) {
+                    throw CliError(std::string("--") + option + " goes with studio export.");
+                }
             }
             if (arguments.has("to") != (action == "download")) {
-                throw CliError("--to goes with studio download.");
+                throw CliError("--to goes with studio download or export.");
             }
             if (arguments.has("all") && action != "recover") {
                 throw CliError("--all goes with studio recover.");
@@ -326,7 +332,7 @@ Command studioCommand()
             }
             throw CliError("studio needs takes, take ID, recover ID, recover --all, delete ID, "
                            "open-take ID, cuts ID, plan EDIT_ID, download ID --to FOLDER, "
-                           "export EDIT_ID --sound, add-take or add-angle.");
+                           "export EDIT_ID, add-take or add-angle.");
         }};
 }
 

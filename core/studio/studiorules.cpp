@@ -41,6 +41,11 @@ std::string formatSize(std::int64_t bytes)
 
 std::string downloadBaseName(std::string_view title)
 {
+    return exportBaseName(title, "take", std::string::npos);
+}
+
+std::string exportBaseName(std::string_view title, std::string_view fallback, std::size_t maxLength)
+{
     std::string name;
     for (const char c : title) {
         const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
@@ -51,9 +56,9 @@ std::string downloadBaseName(std::string_view title)
     }
     const auto first = name.find_first_not_of(' ');
     if (first == std::string::npos) {
-        return "take";
+        return std::string(fallback);
     }
-    return name.substr(first, name.find_last_not_of(' ') - first + 1);
+    return name.substr(first, name.find_last_not_of(' ') - first + 1).substr(0, maxLength);
 }
 
 std::string downloadExtension(std::string_view mediaType)

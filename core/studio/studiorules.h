@@ -22,6 +22,10 @@ namespace tellwave {
 /// A title as a file name: only ASCII letters, digits, '_', '-' and spaces, trimmed; "take"
 /// when nothing is left.
 [[nodiscard]] std::string downloadBaseName(std::string_view title);
+/// An exported file's name before its extension: the title cleaned as for a download, cut to
+/// `maxLength` characters, or `fallback` when nothing is left.
+[[nodiscard]] std::string exportBaseName(std::string_view title, std::string_view fallback,
+                                         std::size_t maxLength = 60);
 /// "mp4", "m4a" (MP4 sound) or "webm".
 [[nodiscard]] std::string downloadExtension(std::string_view mediaType);
 

@@ -55,24 +55,6 @@ fs::path OpenDescriptors::adopt(int fd)
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
-std::string exportBaseName(const std::string& title, const std::string& fallback)
-{
-    std::string kept;
-    for (const char c : title) {
-        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-        const bool digit = c >= '0' && c <= '9';
-        if (letter || digit || c == '_' || c == '-' || c == ' ') {
-            kept += c;
-        }
-    }
-    const auto first = kept.find_first_not_of(' ');
-    if (first == std::string::npos) {
-        return fallback;
-    }
-    kept = kept.substr(first, kept.find_last_not_of(' ') - first + 1);
-    return kept.substr(0, kLongestName);
-}
-
 Result<ExportInputs> loadExportInputs(StudioStorage& storage, const std::string& editId,
                                       bool forVideo)
 {

@@ -3,6 +3,7 @@
 #include "media/mixrenderer.h"
 #include "studio/editplan.h"
 #include "studio/studiorecords.h"
+#include "studio/studiorules.h"
 #include "util/result.h"
 
 #include <cstdint>
@@ -78,8 +79,5 @@ struct ExportInputs {
 [[nodiscard]] Result<ExportInputs> loadExportInputs(StudioStorage& storage,
                                                     const std::string& editId, bool forVideo);
 
-/// The edit's title with everything but letters, digits, '_', '-' and spaces removed, trimmed
-/// and cut to 60 characters; `fallback` when nothing is left.
-[[nodiscard]] std::string exportBaseName(const std::string& title, const std::string& fallback);
 
 } // namespace tellwave

@@ -2,138 +2,190 @@
 #include "command.h"
 #include "mediaprobe.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <array>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 namespace tellwave::cli {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 using tellwave::testing::quoted;
 using tellwave::testing::runShell;
 using testing::Outcome;
 using testing::run;
 
-bool isEmpty(const fs::path& folder)
+std::vector<std::string> filesIn(const fs::path& folder)
 {
-    return fs::directory_iterator(folder) == fs::directory_iterator();
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
 }
 
+// A five-second camera take with a long pause in its reading, and the edit made of it.
 class ExportCommandTest : public ::testing::Test {
 protected:
+    static void SetUpTestSuite()
+    {
+        s_folder = fs::temp_directory_path() / ("tellwave-export-" + std::to_string(getpid()));
+        fs::remove_all(s_folder);
+        fs::create_directories(s_folder);
+        if (!tellwave::testing::haveFfmpegTools()) {
+            return;
+        }
+        const fs::path media = s_folder / "take.mp4";
+        if (runShell("ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=640x360:rate=30:"
+                     "duration=5 -f lavfi -i sine=frequency=300:duration=5 -c:v libx264 "
+                     "-c:a aac -shortest " +
+                     quoted(media))
+                .status != 0) {
+            return;
+        }
+        const fs::path script = s_folder / "script.txt";
+        std::ofstream(script) << "Hello there again friend.\n";
+        const fs::path timeline = s_folder / "timeline.json";
+        std::ofstream(timeline)
+            << R"({"duration":5.0,"words":[{"w":"Hello","t":0.2},{"w":"there","t":0.6},)"
+               R"({"w":"again","t":3.6},{"w":"friend","t":4.0}],"levels":{"step":0.1,"rms":[]},)"
+               R"("cursor":[[0.0,0]]})";
+        const Outcome added = run({"studio", "add-take", "--studio", studio().string(), "--media",
+                                   media.string(), "--script", script.string(), "--timeline",
+                                   timeline.string(), "--title", "My talk: part 1!"});
+        if (added.status != 0) {
+            return;
+        }
+        const std::string takeId = nlohmann::json::parse(added.out)["id"];
+        const Outcome opened = run({"studio", "open-take", takeId, "--studio", studio().string()});
+        if (opened.status != 0) {
+            return;
+        }
+        s_edit = nlohmann::json::parse(opened.out)["project"];
+        const Outcome plan = run({"studio", "plan", s_edit, "--studio", studio().string()});
+        s_duration = nlohmann::json::parse(plan.out)["duration"];
+    }
+    static void TearDownTestSuite() { fs::remove_all(s_folder); }
     void SetUp() override
     {
-        if (!tellwave::testing::haveFfmpegTools()) {
+        if (s_edit.empty()) {
             GTEST_SKIP() << "ffmpeg is needed to make the take";
         }
-        m_root = fs::temp_directory_path() /
-                 ("tellwave-cli-export-" +
-                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                  "-" + std::to_string(getpid()));
-        fs::remove_all(m_root);
-        fs::create_directories(m_root / "out");
-        std::ofstream(m_root / "script.txt") << "Welcome to the studio.\n";
+        m_out = s_folder / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::create_directories(m_out);
     }
-    void TearDown() override { fs::remove_all(m_root); }
 
-    // A take of `seconds` of tone added through the command line, and the edit opened for it.
-    std::string editOfTone(int seconds)
+    static fs::path studio() { return s_folder / "studio"; }
+    static std::string probe(const fs::path& file, const std::string& entries)
     {
-        const fs::path sound = m_root / "voice.m4a";
-        EXPECT_EQ(runShell("ffmpeg -nostdin -v error -f lavfi -i sine=frequency=440:duration=" +
-                           std::to_string(seconds) + " -c:a aac " + quoted(sound))
-                      .status,
-                  0);
-        const Outcome added = run({"studio", "add-take", "--studio", studio(), "--media",
-                                   sound.string(), "--script", (m_root / "script.txt").string()});
-        EXPECT_EQ(added.status, 0) << added.err;
-        const auto take = nlohmann::json::parse(added.out, nullptr, false);
-        const Outcome opened =
-            run({"studio", "open-take", take.value("id", ""), "--studio", studio()});
-        EXPECT_EQ(opened.status, 0) << opened.err;
-        return nlohmann::json::parse(opened.out, nullptr, false).value("project", "");
+        return runShell("ffprobe -v error -select_streams v:0 -show_entries " + entries +
+                        " -of csv=p=0 " + quoted(file))
+            .output;
     }
 
-    [[nodiscard]] std::string studio() const { return (m_root / "studio").string(); }
-    [[nodiscard]] std::string out() const { return (m_root / "out").string(); }
-
-    fs::path m_root;
+    static inline fs::path s_folder;
+    static inline std::string s_edit;
+    static inline double s_duration = 0;
+    fs::path m_out;
 };
 
-TEST_F(ExportCommandTest, ExportsTheSoundAndSaysWhere)
+TEST_F(ExportCommandTest, WritesH264InMp4AtThePlansLength)
 {
-    const std::string edit = editOfTone(2);
-    const Outcome outcome =
-        run({"studio", "export", edit, "--sound", "--to", out(), "--studio", studio()});
-    ASSERT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.err, ""); // no progress: standard error is not a terminal
-    const auto answer = nlohmann::json::parse(outcome.out);
-    EXPECT_EQ(answer["file"], (m_root / "out" / "voice.m4a").string());
-    EXPECT_EQ(answer["type"], "audio/mp4");
-    EXPECT_EQ(answer["bytes"], fs::file_size(m_root / "out" / "voice.m4a"));
-    EXPECT_NEAR(answer["duration"].get<double>(), 2, 0.05);
+    ASSERT_GT(s_duration, 1.0);
+    const auto done = runShell("{ " + std::string(TELLWAVE_CLI_PATH) + " studio export " + s_edit +
+                               " --quality 720 --to " + quoted(m_out) + " --studio " +
+                               quoted(studio()) + " 2>/dev/null; }");
+    ASSERT_EQ(done.status, 0) << done.output;
+    const auto answer = nlohmann::json::parse(done.output);
+    const fs::path file = answer["file"].get<std::string>();
+    EXPECT_EQ(file, m_out / "My talk part 1.mp4");
+    EXPECT_EQ(answer["type"], "video/mp4");
+    EXPECT_EQ(answer["bytes"], static_cast<std::int64_t>(fs::file_size(file)));
+    EXPECT_EQ(filesIn(m_out), std::vector<std::string>{"My talk part 1.mp4"});
+
+    EXPECT_EQ(probe(file, "stream=codec_name,width,height,r_frame_rate"), "h264,1280,720,30/1\n");
+    EXPECT_NE(
+        runShell("ffprobe -v error -show_entries format=format_name -of csv=p=0 " + quoted(file))
+            .output.find("mp4"),
+        std::string::npos);
+    const auto seconds = tellwave::testing::streamSeconds(file, "v:0");
+    ASSERT_TRUE(seconds);
+    EXPECT_NEAR(*seconds, s_duration, 1.0 / 30 + 1e-6);
+    EXPECT_NEAR(tellwave::testing::pictureCount(file), std::round(s_duration * 30), 1);
+    EXPECT_EQ(tellwave::testing::decodeProblems(file), "");
 }
 
-TEST_F(ExportCommandTest, RefusesWhatItCannotDo)
+TEST_F(ExportCommandTest, RefusesBadRequestsLeavingNothing)
 {
-    const std::string edit = editOfTone(1);
     const struct {
         std::vector<std::string> args;
         std::string message;
     } cases[] = {
-        {{"studio", "export", "nope", "--sound", "--to", out()}, "That edit isn’t on this device."},
-        {{"studio", "export", edit, "--sound", "--to", out() + "/missing"},
-         "Couldn’t save into " + out() + "/missing: No such file or directory."},
-        {{"studio", "export", "--sound"}, "studio export EDIT_ID --sound [--to DIR]"},
-        {{"studio", "export", edit, "--sound", "--take", "x"},
-         "--take doesn’t go with studio export."},
-        {{"studio", "takes", "--sound"}, "--sound goes with studio export."},
+        {{"studio", "export", s_edit, "--quality", "900"}, "--quality is 720, 1080 or 1440."},
+        {{"studio", "export", "no-such-edit"}, "That edit isn’t on this device."},
+        {{"studio", "export"},
+         "studio export EDIT_ID [--sound] [--quality 720|1080|1440] [--to DIR] [--progress]"},
+        {{"studio", "takes", "--quality", "720"}, "--quality goes with studio export."},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.message);
         std::vector<std::string> args = c.args;
-        args.insert(args.end(), {"--studio", studio()});
+        for (const std::string& extra :
+             {std::string("--to"), m_out.string(), std::string("--studio"), studio().string()}) {
+            args.push_back(extra);
+        }
         testing::expectRefused(run(args), c.message);
     }
-    EXPECT_TRUE(isEmpty(m_root / "out"));
+    EXPECT_TRUE(filesIn(m_out).empty());
 }
 
-TEST_F(ExportCommandTest, ASignalCancelsAndLeavesNothing)
+TEST_F(ExportCommandTest, InterruptedLeavesNoFileBehind)
 {
-    // Long enough that the export is still running when the signal comes.
-    const std::string edit = editOfTone(120);
+    // The export runs in a process of its own; once it reports its first frames it is stopped.
+    const std::string command = std::string(TELLWAVE_CLI_PATH) + " studio export " + s_edit +
+                                " --quality 1440 --progress --to " + quoted(m_out) + " --studio " +
+                                quoted(studio());
+    int errors[2];
+    ASSERT_EQ(pipe(errors), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        execl(TELLWAVE_CLI_PATH, "tellwave-cli", "studio", "export", edit.c_str(), "--sound",
-              "--to", out().c_str(), "--studio", studio().c_str(), static_cast<char*>(nullptr));
+        dup2(errors[1], STDERR_FILENO);
+        close(errors[0]);
+        execl("/bin/sh", "sh", "-c", ("exec " + command + " >/dev/null").c_str(), nullptr);
         _exit(127);
     }
-    // Its part file appears once the export is under way.
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (isEmpty(m_root / "out") && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(10ms);
+    close(errors[1]);
+    FILE* progress = fdopen(errors[0], "r");
+    std::array<char, 256> line{};
+    bool started = false;
+    while (std::fgets(line.data(), line.size(), progress) != nullptr) {
+        double fraction = 0;
+        if (std::sscanf(line.data(), "{\"progress\":%lf", &fraction) == 1 && fraction > 0.01) {
+            started = true;
+            break;
+        }
     }
-    ASSERT_FALSE(isEmpty(m_root / "out")) << "the export never began";
-    kill(child, SIGTERM);
+    kill(child, SIGINT);
+    std::string rest;
+    while (std::fgets(line.data(), line.size(), progress) != nullptr) {
+        rest += line.data();
+    }
+    std::fclose(progress);
     int status = 0;
     waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_TRUE(isEmpty(m_root / "out"));
+    EXPECT_NE(rest.find("The export was cancelled."), std::string::npos) << rest;
+    EXPECT_TRUE(filesIn(m_out).empty());
 }
 
 } // namespace

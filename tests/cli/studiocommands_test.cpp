@@ -187,7 +187,7 @@ TEST_F(StudioCommandTest, RefusesFoldersOfTheWrongKindWithoutTouchingAnything)
         {{"studio", "download", "a", "--to", file, "--studio", fifo},
          "Couldn’t save into " + file + ": it isn’t a folder."},
         {{"studio", "take", "missing", "--studio", studio()}, "That take isn’t on this device."},
-        {{"studio", "takes", "--to", downloads()}, "--to goes with studio download."},
+        {{"studio", "takes", "--to", downloads()}, "--to goes with studio download or export."},
         {{"studio", "delete", "--all"}, "--all goes with studio recover."},
         {{"studio", "recover"}, "studio recover ID"},
     };

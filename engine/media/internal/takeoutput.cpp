@@ -1,6 +1,7 @@
 #include "media/internal/takeoutput.h"
 
 #include "media/internal/soundencoding.h"
+#include "media/internal/videoencoder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -71,43 +72,24 @@ Result<std::unique_ptr<TakeOutput>> TakeOutput::open(const OutputSettings& setti
     const bool globalHeader = (output->m_muxer->oformat->flags & AVFMT_GLOBALHEADER) != 0;
     int rc = 0;
     if (!format.video.empty()) {
-        const AVCodec* codec = avcodec_find_encoder_by_name(encoderName(format.video));
-        if (codec == nullptr) {
-            return R::failure("This build can’t encode " + format.video + ".");
-        }
-        output->m_video.reset(avcodec_alloc_context3(codec));
-        AVCodecContext& video = *output->m_video;
-        video.width = settings.width;
-        video.height = settings.height;
-        video.pix_fmt = AV_PIX_FMT_YUV420P;
-        video.time_base = {1, 1000};
-        video.framerate = av_d2q(settings.frameRate, 1000);
-        video.bit_rate = settings.videoBitRate;
+        VideoEncoderRequest request;
+        request.encoder = encoderName(format.video);
+        request.width = settings.width;
+        request.height = settings.height;
+        request.timeBase = {1, 1000};
+        request.frameRate = settings.frameRate;
+        request.bitRate = settings.videoBitRate;
         // Key frames come when a piece begins, never on their own.
-        video.gop_size = 1000;
-        video.max_b_frames = 0;
-        video.thread_count = 2;
-        if (globalHeader) {
-            video.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        request.gopSize = 1000;
+        request.maxBFrames = 0;
+        request.globalHeader = globalHeader;
+        request.live = true;
+        auto opened = openVideoEncoder(request);
+        if (!opened) {
+            return R::failure(opened.error());
         }
-        AVDictionary* options = nullptr;
-        if (format.video == "h264") {
-            // Real time on two cores: the fastest preset for big pictures, no look-ahead.
-            const bool big = settings.width * settings.height > 1280 * 720;
-            av_dict_set(&options, "preset", big ? "ultrafast" : "veryfast", 0);
-            av_dict_set(&options, "tune", "zerolatency", 0);
-            av_dict_set(&options, "x264-params", "scenecut=0", 0);
-        } else {
-            av_dict_set(&options, "deadline", "realtime", 0);
-            av_dict_set(&options, "cpu-used", "8", 0);
-            av_dict_set(&options, "lag-in-frames", "0", 0);
-            av_dict_set(&options, "row-mt", "1", 0);
-        }
-        rc = avcodec_open2(&video, codec, &options);
-        av_dict_free(&options);
-        if (rc < 0) {
-            return R::failure("The video encoder didn’t start: " + avErrorText(rc));
-        }
+        output->m_video = std::move(opened).value();
+        const AVCodecContext& video = *output->m_video;
         output->m_videoStream = avformat_new_stream(output->m_muxer, nullptr);
         avcodec_parameters_from_context(output->m_videoStream->codecpar, &video);
         output->m_videoStream->time_base = video.time_base;
