@@ -5,7 +5,9 @@
 #include "studio/editpagemodel.h"
 #include "studio/edittexts.h"
 #include "studio/framerules.h"
+#include "studio/studioexportrunner.h"
 #include "studio/studiorules.h"
+#include "studio/studiostorageclient.h"
 #include "studio/studiotexts.h"
 #include "studio/takedownload.h"
 
@@ -65,15 +67,6 @@ struct ExportDialogModel::Job {
     }
 };
 
-ExportRunner unfinishedExportRunner()
-{
-    return [](const ExportChoice&, ExportControl&) {
-        ExportOutcome outcome;
-        outcome.error = "The export didn’t finish.";
-        return outcome;
-    };
-}
-
 ExportDialogModel::ExportDialogModel(QObject* parent)
     : QObject(parent)
 {}
@@ -101,7 +94,8 @@ void ExportDialogModel::setCtx(WindowContext* ctx)
     m_ctx = ctx;
     if (ctx != nullptr) {
         Setup setup;
-        setup.runner = unfinishedExportRunner();
+        setup.runner = studioExportRunner(windowStudio(*ctx).sharedStorage());
+        setup.canMake = canMakeExport;
         setup.downloadsFolder = [] { return downloadsFolder(); };
         setup.showFolder = [](const QString& folder) {
             QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
@@ -124,7 +118,7 @@ void ExportDialogModel::open(const Facts& facts)
     }
     dropResult();
     m_facts = facts;
-    m_choice = ExportChoice{!facts.voiceOnly, 1080};
+    m_choice = ExportChoice{!facts.voiceOnly, 1080, {}};
     m_phase = Phase::Choose;
     m_error.clear();
     m_progress = 0;
@@ -145,6 +139,7 @@ void ExportDialogModel::openFor(EditPageModel* page)
     facts.captions = page->captionsOn();
     facts.music = page->hasMusic();
     open(facts);
+    m_choice.editId = page->edit().id;
 }
 
 void ExportDialogModel::setVideo(bool video)

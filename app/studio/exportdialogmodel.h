@@ -136,7 +136,4 @@ private:
     QString m_toastFolder;
 };
 
-/// The program's runner until export is wired in: it says the export didn't finish.
-[[nodiscard]] ExportRunner unfinishedExportRunner();
-
 } // namespace tellwave

@@ -16,6 +16,7 @@ namespace tellwave {
 struct ExportChoice {
     bool video = true;
     int quality = 1080;
+    std::string editId;
 };
 
 /// Exactly one of: a file, cancelled, an error message.

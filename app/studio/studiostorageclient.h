@@ -49,6 +49,8 @@ public:
     }
 
     [[nodiscard]] StudioStorage& storage() const { return *m_storage; }
+    /// For work that outlives this client (an export on a worker thread).
+    [[nodiscard]] std::shared_ptr<StudioStorage> sharedStorage() const { return m_storage; }
 
 signals:
     /// Takes or edits changed (in any window or process thread of this program).

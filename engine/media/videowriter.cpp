@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -144,6 +145,14 @@ VideoWriter::Done drainEncoder(AVCodecContext& video, AVStream& stream, AVFormat
 std::vector<std::string> defaultVideoEncoders()
 {
     return {"libx264", "libx265", "libvpx-vp9", "libvpx", "libaom-av1", "libsvtav1"};
+}
+
+bool canMakeVideo()
+{
+    const auto encoders = defaultVideoEncoders();
+    return std::any_of(encoders.begin(), encoders.end(), [](const std::string& name) {
+        return avcodec_find_encoder_by_name(name.c_str()) != nullptr;
+    });
 }
 
 struct VideoWriter::Impl {

@@ -19,6 +19,8 @@ inline constexpr const char* kNoVideoEncoder = "This computer can’t make video
 
 /// Picture encoders in the order they are tried: H.264 and H.265 go in MP4, the rest in WebM.
 [[nodiscard]] std::vector<std::string> defaultVideoEncoders();
+/// Whether this installation has any of them.
+[[nodiscard]] bool canMakeVideo();
 
 /// The sound of a video file, written beside its pictures by whoever renders the mix.
 class VideoSoundTrack {

@@ -211,9 +211,6 @@ private:
 private slots:
     void initTestCase()
     {
-        // Qt's FFmpeg backend decodes the stand-in recordings wherever FFmpeg does; GStreamer
-        // needs plugins this machine may lack.
-        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
         qputenv("TZ", "UTC");
         ::tzset();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
