@@ -49,6 +49,9 @@ Item {
                 color: header.ctx ? header.ctx.theme.text : "black"
                 Accessible.name: "Title"
                 onTextEdited: header.page.setTitle(text)
+                // A long title shows its beginning until the user edits it.
+                onTextChanged: if (!activeFocus) cursorPosition = 0
+                onActiveFocusChanged: if (!activeFocus) cursorPosition = 0
                 Keys.onReturnPressed: focus = false
                 Keys.onEscapePressed: focus = false
             }
