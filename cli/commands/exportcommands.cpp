@@ -19,6 +19,7 @@
 #include <csignal>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 namespace tellwave::cli {
 
@@ -118,9 +119,16 @@ ExportRequest exportRequest(const Arguments& arguments)
     return request;
 }
 
-Json studioExport(const Arguments& arguments)
+namespace {
+
+/// An edit named by id, or given whole in a JSON file (its takes and media from the studio).
+struct EditSource {
+    std::string id;
+    std::optional<Project> edit;
+};
+
+Json runExport(const ExportRequest& request, const Arguments& arguments, const EditSource& source)
 {
-    const ExportRequest request = exportRequest(arguments);
 #ifndef TELLWAVE_CLI_VIDEO
     if (!request.sound) {
         throw CliError("This build of tellwave-cli draws no video: add --sound.");
@@ -133,7 +141,8 @@ Json studioExport(const Arguments& arguments)
     StudioDatabase::Options options;
     options.folder = studioFolder(arguments);
     StudioStorage storage(std::move(options));
-    const auto inputs = loadExportInputs(storage, request.editId, !request.sound);
+    const auto inputs = source.edit ? loadExportInputs(storage, *source.edit, !request.sound)
+                                    : loadExportInputs(storage, source.id, !request.sound);
     if (!inputs) {
         throw CliError(inputs.error());
     }
@@ -162,6 +171,56 @@ Json studioExport(const Arguments& arguments)
                 {"type", file.mimeType},
                 {"bytes", file.bytes},
                 {"duration", inputs.value().plan.duration}};
+}
+
+constexpr const char* kExportUsage = "export --studio DIR --edit ID|FILE.json "
+                                     "[--quality 720|1080|1440] [--sound-only] --out FOLDER";
+
+/// `--edit`: a JSON file when one is there by that name, else an edit's id.
+EditSource editSource(const std::string& named, CliContext& context)
+{
+    std::error_code error;
+    if (!named.ends_with(".json") || !std::filesystem::is_regular_file(named, error)) {
+        return {named, std::nullopt};
+    }
+    const std::string text = readInput(&named, context);
+    const auto value = nlohmann::json::parse(text, nullptr, false);
+    auto edit = value.is_discarded() ? std::nullopt : projectFromJson(value);
+    if (!edit) {
+        throw CliError(named + " isn’t an edit.");
+    }
+    return {edit->id, std::move(edit)};
+}
+
+} // namespace
+
+Json studioExport(const Arguments& arguments)
+{
+    const ExportRequest request = exportRequest(arguments);
+    return runExport(request, arguments, {request.editId, std::nullopt});
+}
+
+Command exportCommand()
+{
+    return {
+        "export", kExportUsage, [](const auto& args, CliContext& context) -> CommandOutput {
+            const Arguments arguments(args, {"studio", "edit", "quality", "out"}, {"sound-only"});
+            arguments.expectAtMostPositional(0);
+            const auto edit = arguments.option("edit");
+            const auto out = arguments.option("out");
+            if (!edit || !out) {
+                throw CliError(kExportUsage);
+            }
+            if (arguments.has("sound-only") && arguments.has("quality")) {
+                throw CliError("--quality goes with a video, not --sound-only.");
+            }
+            ExportRequest request;
+            request.sound = arguments.has("sound-only");
+            request.quality = parseQuality(arguments);
+            request.progress = true;
+            request.folder = *out;
+            return runExport(request, arguments, editSource(*edit, context));
+        }};
 }
 
 } // namespace tellwave::cli

@@ -26,4 +26,8 @@ struct ExportRequest {
 /// SIGTERM cancels, leaving nothing behind.
 [[nodiscard]] Json studioExport(const Arguments& arguments);
 
+/// `export --studio DIR --edit ID|FILE.json [--quality Q] [--sound-only] --out FOLDER`: the
+/// same, with progress lines always on standard error.
+[[nodiscard]] Command exportCommand();
+
 } // namespace tellwave::cli

@@ -1,4 +1,5 @@
 #include "command.h"
+#include "commands/exportcommands.h"
 #include "commands/importcommands.h"
 #include "commands/layoutcommands.h"
 #include "commands/librarycommands.h"
@@ -23,7 +24,7 @@ std::span<const Command> commands()
         importCommand(),  pasteHtmlCommand(), demoCommand(),        transcribeCommand(),
         followCommand(),  voicepackCommand(), linkSimCommand(),     timelineCommand(),
         studioCommand(),  recordCommand(),    cutsCommand(),        planCommand(),
-        layoutsCommand(), alignCommand(),     voiceCommand(),
+        layoutsCommand(), alignCommand(),     voiceCommand(),       exportCommand(),
     };
     return all;
 }

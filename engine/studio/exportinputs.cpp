@@ -58,20 +58,33 @@ fs::path OpenDescriptors::adopt(int fd)
 Result<ExportInputs> loadExportInputs(StudioStorage& storage, const std::string& editId,
                                       bool forVideo)
 {
+    auto edit = storage
+                    .submit([&](StudioDatabase& db) -> Result<Project> {
+                        auto found = db.getProject(editId);
+                        if (!found) {
+                            return Result<Project>::failure(found.error());
+                        }
+                        if (!found.value()) {
+                            return Result<Project>::failure(exportmessages::noSuchEdit);
+                        }
+                        return *found.value();
+                    })
+                    .get();
+    if (!edit) {
+        return Result<ExportInputs>::failure(edit.error());
+    }
+    return loadExportInputs(storage, std::move(edit).value(), forVideo);
+}
+
+Result<ExportInputs> loadExportInputs(StudioStorage& storage, Project edit, bool forVideo)
+{
     using R = Result<ExportInputs>;
     // Read and opened on the storage thread; the descriptors outlive it, so a file deleted
     // meanwhile still reads to its end.
     return storage
         .submit([&](StudioDatabase& db) -> R {
-            const auto edit = db.getProject(editId);
-            if (!edit) {
-                return R::failure(edit.error());
-            }
-            if (!edit.value()) {
-                return R::failure(exportmessages::noSuchEdit);
-            }
             ExportInputs inputs;
-            inputs.edit = *edit.value();
+            inputs.edit = std::move(edit);
             for (const Clip& clip : inputs.edit.clips) {
                 if (inputs.takes.contains(clip.takeId)) {
                     continue;

@@ -78,6 +78,8 @@ struct ExportInputs {
 /// music, overlays and angles.
 [[nodiscard]] Result<ExportInputs> loadExportInputs(StudioStorage& storage,
                                                     const std::string& editId, bool forVideo);
-
+/// The same for an edit given whole (from a file), its takes and media from the storage.
+[[nodiscard]] Result<ExportInputs> loadExportInputs(StudioStorage& storage, Project edit,
+                                                    bool forVideo);
 
 } // namespace tellwave

@@ -65,6 +65,7 @@ protected:
             return;
         }
         const std::string takeId = nlohmann::json::parse(added.out)["id"];
+        s_take = takeId;
         const Outcome opened = run({"studio", "open-take", takeId, "--studio", studio().string()});
         if (opened.status != 0) {
             return;
@@ -93,6 +94,7 @@ protected:
 
     static inline fs::path s_folder;
     static inline std::string s_edit;
+    static inline std::string s_take;
     static inline double s_duration = 0;
     fs::path m_out;
 };
@@ -121,6 +123,46 @@ TEST_F(ExportCommandTest, WritesH264InMp4AtThePlansLength)
     EXPECT_NEAR(*seconds, s_duration, 1.0 / 30 + 1e-6);
     EXPECT_NEAR(tellwave::testing::pictureCount(file), std::round(s_duration * 30), 1);
     EXPECT_EQ(tellwave::testing::decodeProblems(file), "");
+}
+
+// The top-level form: the edit by id or as a file, progress always on standard error, and the
+// sound alone.
+TEST_F(ExportCommandTest, ExportTakesAnEditByIdOrFromAFile)
+{
+    const fs::path edit = m_out / "edit.json";
+    std::ofstream(edit) << R"({"id":"from-a-file","title":"From a file","aspect":"1:1","clips":[)"
+                        << R"({"id":"c1","takeId":")" << s_take << R"("}]})";
+    const fs::path out = m_out / "files";
+    fs::create_directories(out);
+    const auto fromFile =
+        runShell("{ " + std::string(TELLWAVE_CLI_PATH) + " export --studio " + quoted(studio()) +
+                 " --edit " + quoted(edit) + " --quality 720 --out " + quoted(out) + " 2>" +
+                 quoted(m_out / "progress.txt") + "; }");
+    ASSERT_EQ(fromFile.status, 0) << fromFile.output;
+    ASSERT_TRUE(nlohmann::json::accept(fromFile.output)) << fromFile.output;
+    const fs::path video = nlohmann::json::parse(fromFile.output)["file"].get<std::string>();
+    EXPECT_EQ(video, out / "From a file.mp4");
+    EXPECT_EQ(probe(video, "stream=width,height"), "720,720\n");
+    std::ifstream progress(m_out / "progress.txt");
+    const std::string lines((std::istreambuf_iterator<char>(progress)), {});
+    EXPECT_NE(lines.find("\n{\"progress\":1"), std::string::npos) << lines;
+
+    const auto sound =
+        runShell("{ " + std::string(TELLWAVE_CLI_PATH) + " export --studio " + quoted(studio()) +
+                 " --edit " + s_edit + " --sound-only --out " + quoted(out) + " 2>/dev/null; }");
+    ASSERT_EQ(sound.status, 0) << sound.output;
+    ASSERT_TRUE(nlohmann::json::accept(sound.output)) << sound.output;
+    const auto answer = nlohmann::json::parse(sound.output);
+    EXPECT_EQ(answer["type"], "audio/mp4");
+    EXPECT_EQ(answer["file"], (out / "My talk part 1.m4a").string());
+    EXPECT_NEAR(answer["duration"].get<double>(), s_duration, 1e-6);
+
+    testing::expectRefused(run({"export", "--studio", studio().string(), "--edit",
+                                edit.string() + ".missing.json", "--out", out.string()}),
+                           "That edit isn’t on this device.");
+    testing::expectRefused(run({"export", "--edit", s_edit}),
+                           "export --studio DIR --edit ID|FILE.json [--quality 720|1080|1440] "
+                           "[--sound-only] --out FOLDER");
 }
 
 TEST_F(ExportCommandTest, RefusesBadRequestsLeavingNothing)
