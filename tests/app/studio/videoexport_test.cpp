@@ -1,3 +1,4 @@
+#include "listeningsound.h"
 #include "mediaprobe.h"
 #include "studio/videoexport.h"
 
@@ -32,30 +33,7 @@ QImage frameAt(const fs::path& file, double seconds, const fs::path& png)
     return QImage(QString::fromStdString(png.string()));
 }
 
-// What the export asks of the sound side; it adds no stream of its own.
-class ListeningSound : public VideoSoundTrack {
-public:
-    Done open(AVFormatContext& /*muxer*/, std::span<const char* const> codecNames,
-              std::int64_t /*bitRate*/) override
-    {
-        names.assign(codecNames.begin(), codecNames.end());
-        return std::monostate{};
-    }
-    Done writeUntil(double seconds) override
-    {
-        last = seconds;
-        return std::monostate{};
-    }
-    Done finish() override
-    {
-        finished = true;
-        return std::monostate{};
-    }
-
-    std::vector<std::string> names;
-    double last = 0;
-    bool finished = false;
-};
+using testing::ListeningSound;
 
 } // namespace
 

@@ -1,3 +1,4 @@
+#include "listeningsound.h"
 #include "media/videowriter.h"
 #include "mediaprobe.h"
 
@@ -37,34 +38,7 @@ std::vector<std::string> filesIn(const fs::path& folder)
     return names;
 }
 
-// Records what the writer asks of the sound side, adding no stream of its own.
-class ListeningSound : public VideoSoundTrack {
-public:
-    Done open(AVFormatContext& /*muxer*/, std::span<const char* const> codecNames,
-              std::int64_t bitRate) override
-    {
-        names.assign(codecNames.begin(), codecNames.end());
-        rate = bitRate;
-        return std::monostate{};
-    }
-    Done writeUntil(double seconds) override
-    {
-        ordered = ordered && seconds >= last;
-        last = seconds;
-        return std::monostate{};
-    }
-    Done finish() override
-    {
-        finished = true;
-        return std::monostate{};
-    }
-
-    std::vector<std::string> names;
-    std::int64_t rate = 0;
-    double last = 0;
-    bool ordered = true;
-    bool finished = false;
-};
+using testing::ListeningSound;
 
 class WriteVideo : public ::testing::Test {
 protected:
