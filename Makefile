@@ -50,6 +50,7 @@ test-asan: deps $(ASAN_BUILD)/build.ninja
 	    ctest --output-on-failure --timeout $(CTEST_TIMEOUT) -j $(CTEST_JOBS) -L unit
 
 bench: build
+	cmake --build $(BUILD) --target benches
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
 
 # Each fuzz target for FUZZ_SECONDS, growing its corpus under the fuzz build.

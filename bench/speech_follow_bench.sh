@@ -34,7 +34,7 @@ ENGINE_OPTIONS=${*:---engine system}
 CLI=$BUILD/bin/tellwave-cli
 TIMINGS=$BUILD/bench/flite_timings
 for tool in "$CLI" "$TIMINGS"; do
-    [ -x "$tool" ] || { echo "missing $tool: build first (make build BUILD=$BUILD)" >&2; exit 1; }
+    [ -x "$tool" ] || { echo "missing $tool: build first (make bench BUILD=$BUILD)" >&2; exit 1; }
 done
 for tool in sox flite; do
     command -v $tool >/dev/null || { echo "$tool is needed: scripts/install-deps.sh" >&2; exit 1; }
