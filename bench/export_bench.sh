@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Figures of video export, measured on whole tellwave-cli runs ("studio export" at 1080p):
-# for a 1080p30 camera take of each length in MINUTES (a test picture with a tone, 2 s of
-# silence every 10 s, so the plan cuts pauses): wall time, processor time over wall time (2.0
-# means both cores busy), frames per second, times real time, and peak resident memory.
-# An ffmpeg re-encode of the same take with x264's veryfast preset is timed beside it as a
-# baseline. The same figures for two lengths show whether memory grows with the edit.
+# Figures of video export, measured on whole tellwave-cli runs ("studio export"): for takes of
+# each length in MINUTES (a test picture with a tone, 2 s of silence every 10 s, so the plan cuts
+# pauses; captions on), each case in CASES: camera-1080 and camera-720 (a 1080p30 camera take
+# exported at 1080p and 720p) and bubble-1080 (a 1080p screen recording with a 720p camera in
+# the bubble layout). For each: wall time, processor time over wall time (2.0 means both cores
+# busy), frames per second, times real time and peak resident memory, and an ffmpeg re-encode
+# of the take (the screen for a bubble) at the same size with x264's veryfast preset timed
+# beside it as the baseline. The same figures for two lengths show whether memory grows.
 #
-#   bench/export_bench.sh [BUILD_DIR [MINUTES...]]     (default: build 1 2)
+#   [CASES="camera-1080 …"] bench/export_bench.sh [BUILD_DIR [MINUTES...]]   (default: build 1 2)
 #
 # Needs ffmpeg, ffprobe, python3 and GNU time (/usr/bin/time).
 set -euo pipefail
@@ -23,7 +25,7 @@ trap 'rm -rf "$WORK"' EXIT
 # A copy, so that a rebuild during the run changes nothing.
 cp "$CLI_BUILT" "$WORK/tellwave-cli"
 
-CLI="$WORK/tellwave-cli" WORK="$WORK" MINUTES="$MINUTES" python3 - <<'PY'
+CLI="$WORK/tellwave-cli" WORK="$WORK" MINUTES="$MINUTES" CASES="${CASES:-camera-1080 camera-720 bubble-1080}" python3 - <<'PY'
 import json, os, re, subprocess
 
 cli, work = os.environ["CLI"], os.environ["WORK"]
@@ -52,17 +54,27 @@ def report(name, figures, frames, seconds):
     print(f"{name}: wall {wall:.1f} s, cpu/wall {(figures['user'] + figures['sys']) / wall:.2f}, "
           f"{frames / wall:.1f} frames/s, {seconds / wall:.2f}x real time, "
           f"peak RSS {figures['rss'] / 1024:.0f} MB")
+    return seconds / wall
+
+CASES = os.environ["CASES"].split()
+
+def make_take(folder, seconds, size, name):
+    path = f"{folder}/{name}.mp4"
+    subprocess.run(["ffmpeg", "-nostdin", "-v", "error",
+                    "-f", "lavfi", "-i", f"testsrc2=size={size}:rate=30:duration={seconds}",
+                    "-f", "lavfi", "-i", f"sine=frequency=220:duration={seconds}",
+                    "-c:v", "libx264", "-preset", "ultrafast", "-g", "30", "-c:a", "aac",
+                    "-shortest", path], check=True)
+    return path
 
 for minutes in os.environ["MINUTES"].split():
     seconds = float(minutes) * 60
     folder = f"{work}/{minutes}min"
     os.makedirs(f"{folder}/out")
-    take = f"{folder}/take.mp4"
-    subprocess.run(["ffmpeg", "-nostdin", "-v", "error",
-                    "-f", "lavfi", "-i", f"testsrc2=size=1920x1080:rate=30:duration={seconds}",
-                    "-f", "lavfi", "-i", f"sine=frequency=220:duration={seconds}",
-                    "-c:v", "libx264", "-preset", "ultrafast", "-g", "30", "-c:a", "aac",
-                    "-shortest", take], check=True)
+    camera = make_take(folder, seconds, "1920x1080", "camera")
+    # A screen recording and a smaller camera beside it, as a recorded screen take has them.
+    screen = make_take(folder, seconds, "1920x1080", "screen") if "bubble" in CASES else None
+    small = make_take(folder, seconds, "1280x720", "camera-720") if "bubble" in CASES else None
     script = f"{folder}/script.txt"
     open(script, "w").write("A reading about the garden and the river. " * 10 + "\n")
     steps = int(seconds * 10)
@@ -72,30 +84,45 @@ for minutes in os.environ["MINUTES"].split():
                 "cursor": [[0.0, 0]]}
     json.dump(timeline, open(f"{folder}/timeline.json", "w"))
     studio = f"{folder}/studio"
-    added = json.loads(subprocess.run(
-        [cli, "studio", "add-take", "--studio", studio, "--media", take, "--script", script,
-         "--timeline", f"{folder}/timeline.json", "--title", f"Bench {minutes}"],
-        check=True, capture_output=True, text=True).stdout)
-    edit = json.loads(subprocess.run([cli, "studio", "open-take", added["id"], "--studio", studio],
-                                     check=True, capture_output=True, text=True).stdout)["project"]
-    plan = json.loads(subprocess.run([cli, "studio", "plan", edit, "--studio", studio],
-                                     check=True, capture_output=True, text=True).stdout)
-    frames = max(1, round(plan["duration"] * 30))
-    print(f"{minutes} min take: plan {plan['duration']:.1f} s ({plan['removed']:.1f} s cut), "
-          f"{frames} frames")
 
-    out, figures = timed([cli, "studio", "export", edit, "--quality", "1080", "--to",
-                          f"{folder}/out", "--studio", studio])
-    exported = json.loads(out.strip().splitlines()[-1])
-    probe = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets",
-                            "-show_entries", "stream=codec_name,width,height,nb_read_packets",
-                            "-of", "csv=p=0", exported["file"]],
-                           check=True, capture_output=True, text=True).stdout.strip()
-    report("  tellwave-cli studio export", figures, frames, plan["duration"])
-    print(f"    file: {probe}, {exported['bytes'] / 1e6:.1f} MB")
+    def add_take(media, extra, title):
+        added = json.loads(subprocess.run(
+            [cli, "studio", "add-take", "--studio", studio, "--media", media, "--script", script,
+             "--timeline", f"{folder}/timeline.json", "--title", title] + extra,
+            check=True, capture_output=True, text=True).stdout)
+        return json.loads(subprocess.run(
+            [cli, "studio", "open-take", added["id"], "--studio", studio],
+            check=True, capture_output=True, text=True).stdout)["project"]
 
-    _, figures = timed(["ffmpeg", "-nostdin", "-v", "error", "-y", "-i", take, "-an",
-                        "-c:v", "libx264", "-preset", "veryfast", "-b:v", "8M",
-                        f"{folder}/baseline.mp4"])
-    report("  ffmpeg x264 veryfast baseline", figures, seconds * 30, seconds)
+    for case in CASES:
+        kind, quality = case.split("-")
+        if kind == "bubble":
+            edit = add_take(small, ["--screen", screen], f"Bench {minutes} bubble")
+            source = screen
+        else:
+            edit = add_take(camera, [], f"Bench {minutes}")
+            source = camera
+        plan = json.loads(subprocess.run([cli, "studio", "plan", edit, "--studio", studio],
+                                         check=True, capture_output=True, text=True).stdout)
+        frames = max(1, round(plan["duration"] * 30))
+        print(f"{minutes} min, {case}: plan {plan['duration']:.1f} s ({plan['removed']:.1f} s cut), "
+              f"{frames} frames, captions on")
+        out, figures = timed([cli, "studio", "export", edit, "--quality", quality, "--to",
+                              f"{folder}/out", "--studio", studio])
+        exported = json.loads(out.strip().splitlines()[-1])
+        probe = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0",
+                                "-count_packets", "-show_entries",
+                                "stream=codec_name,width,height,nb_read_packets",
+                                "-of", "csv=p=0", exported["file"]],
+                               check=True, capture_output=True, text=True).stdout.strip()
+        ours = report("  tellwave-cli studio export", figures, frames, plan["duration"])
+        print(f"    file: {probe}, {exported['bytes'] / 1e6:.1f} MB")
+        os.remove(exported["file"])
+        # The baseline re-encodes the whole take (the screen for a bubble edit) at the same size.
+        width = 1920 if quality == "1080" else 1280
+        _, figures = timed(["ffmpeg", "-nostdin", "-v", "error", "-y", "-i", source, "-an",
+                            "-vf", f"scale={width}:-2", "-c:v", "libx264", "-preset", "veryfast",
+                            "-b:v", "8M" if quality == "1080" else "4M", f"{folder}/baseline.mp4"])
+        baseline = report("  ffmpeg x264 veryfast baseline", figures, seconds * 30, seconds)
+        print(f"    against the baseline: {ours / baseline:.2f}")
 PY

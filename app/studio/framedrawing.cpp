@@ -252,7 +252,12 @@ void drawFrame(QPainter& painter, int width, int height, const FrameDescription&
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.fillRect(QRect(0, 0, width, height), Qt::black);
+    // An opaque picture of the frame's size covers it whole: the fill would be painted over.
+    const bool mainCovers = present(frame.main) && frame.main.width() == width &&
+                            frame.main.height() == height && !frame.main.hasAlphaChannel();
+    if (!mainCovers) {
+        painter.fillRect(QRect(0, 0, width, height), Qt::black);
+    }
     if (present(frame.main)) {
         drawMain(painter, width, height, frame);
     }

@@ -224,8 +224,8 @@ QImage imageOf(const std::optional<VideoFrame>& frame)
     if (!frame || frame->data() == nullptr) {
         return {};
     }
-    return {frame->data(), frame->width, frame->height, frame->stride,
-            QImage::Format_ARGB32_Premultiplied};
+    // Decoded pictures are opaque: as RGB32 they are copied rather than blended.
+    return {frame->data(), frame->width, frame->height, frame->stride, QImage::Format_RGB32};
 }
 
 /// Image overlays decoded once for the whole export.
@@ -377,7 +377,8 @@ Result<ExportedFile> exportVideo(const ExportInputs& inputs, int quality,
     FrameDecoding decoding(inputs, schedule, size);
     const DecoderThread decoder(queue, decoding);
 
-    QImage canvas(size.width, size.height, QImage::Format_ARGB32_Premultiplied);
+    // Opaque like the file: pictures of the frame's size are copied onto it, not blended.
+    QImage canvas(size.width, size.height, QImage::Format_RGB32);
     CaptionLayouts captions;
     const std::size_t count = schedule.frames.size();
     for (std::size_t d = 0; d < count; ++d) {

@@ -2,6 +2,9 @@
 
 #include "media/internal/ffmpeg.h"
 
+#include <libyuv/convert_argb.h>
+#include <libyuv/scale.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -54,6 +57,8 @@ struct FrameReader::Impl {
     double lastTime = 0;
     std::int64_t decodedCount = 0;
 
+    /// A 4:2:0 picture scaled before its conversion, for the fast road.
+    std::vector<std::uint8_t> scaled;
     SwsPtr sws;
     int swsWidth = 0;
     int swsHeight = 0;
@@ -65,6 +70,7 @@ struct FrameReader::Impl {
     std::optional<Decoded> decodeOne();
     void seek(double t);
     std::optional<VideoFrame> convert(const Decoded& decoded);
+    bool convertPlanar(const AVFrame& frame, std::uint8_t* bgra, int stride, int width, int height);
     std::shared_ptr<std::vector<std::uint8_t>> freeBuffer(std::size_t size);
 };
 
@@ -161,6 +167,13 @@ std::optional<VideoFrame> FrameReader::Impl::convert(const Decoded& decoded)
         width = std::clamp(static_cast<int>(std::lround(frame.width * scale)), 1, fitWidth);
         height = std::clamp(static_cast<int>(std::lround(frame.height * scale)), 1, fitHeight);
     }
+    const int stride = (width * 4 + kRowAlign - 1) / kRowAlign * kRowAlign;
+    auto buffer = freeBuffer(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
+    if (convertPlanar(frame, buffer->data(), stride, width, height)) {
+        converted = VideoFrame{std::move(buffer), width, height, stride, decoded.time};
+        convertedSerial = decoded.serial;
+        return converted;
+    }
     if (!sws || swsWidth != width || swsHeight != height || swsFormat != frame.format) {
         sws.reset(sws_getContext(frame.width, frame.height,
                                  static_cast<AVPixelFormat>(frame.format), width, height,
@@ -172,8 +185,6 @@ std::optional<VideoFrame> FrameReader::Impl::convert(const Decoded& decoded)
     if (!sws) {
         return std::nullopt;
     }
-    const int stride = (width * 4 + kRowAlign - 1) / kRowAlign * kRowAlign;
-    auto buffer = freeBuffer(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
     std::array<std::uint8_t*, 4> planes{buffer->data(), nullptr, nullptr, nullptr};
     std::array<int, 4> strides{stride, 0, 0, 0};
     sws_scale(sws.get(), planesOf(frame), stridesOf(frame), 0, frame.height, planes.data(),
@@ -182,6 +193,51 @@ std::optional<VideoFrame> FrameReader::Impl::convert(const Decoded& decoded)
     converted = VideoFrame{std::move(buffer), width, height, stride, decoded.time};
     convertedSerial = decoded.serial;
     return converted;
+}
+
+// 4:2:0 pictures, what cameras and our own recordings hold, go through libyuv: the same BT.601
+// conversion as swscale's, several times faster. Anything else is left to swscale.
+bool FrameReader::Impl::convertPlanar(const AVFrame& frame, std::uint8_t* bgra, int stride,
+                                      int width, int height)
+{
+    const bool full = frame.format == AV_PIX_FMT_YUVJ420P ||
+                      (frame.format == AV_PIX_FMT_YUV420P && frame.color_range == AVCOL_RANGE_JPEG);
+    if (frame.format != AV_PIX_FMT_YUV420P && frame.format != AV_PIX_FMT_YUVJ420P) {
+        return false;
+    }
+    const std::uint8_t* y = frame.data[0];
+    const std::uint8_t* u = frame.data[1];
+    const std::uint8_t* v = frame.data[2];
+    int yStride = frame.linesize[0];
+    int uStride = frame.linesize[1];
+    int vStride = frame.linesize[2];
+    if (width != frame.width || height != frame.height) {
+        const int chromaWidth = (width + 1) / 2;
+        const int chromaHeight = (height + 1) / 2;
+        const auto lumaSize = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        const auto chromaSize =
+            static_cast<std::size_t>(chromaWidth) * static_cast<std::size_t>(chromaHeight);
+        scaled.resize(lumaSize + 2 * chromaSize);
+        std::uint8_t* sy = scaled.data();
+        std::uint8_t* su = sy + lumaSize;
+        std::uint8_t* sv = su + chromaSize;
+        if (libyuv::I420Scale(y, yStride, u, uStride, v, vStride, frame.width, frame.height, sy,
+                              width, su, chromaWidth, sv, chromaWidth, width, height,
+                              libyuv::kFilterBilinear) != 0) {
+            return false;
+        }
+        y = sy;
+        u = su;
+        v = sv;
+        yStride = width;
+        uStride = chromaWidth;
+        vStride = chromaWidth;
+    }
+    // libyuv's "ARGB" is B, G, R, A in memory: the layout of VideoFrame.
+    const int rc =
+        full ? libyuv::J420ToARGB(y, yStride, u, uStride, v, vStride, bgra, stride, width, height)
+             : libyuv::I420ToARGB(y, yStride, u, uStride, v, vStride, bgra, stride, width, height);
+    return rc == 0;
 }
 
 FrameReader::FrameReader(std::unique_ptr<Impl> impl)

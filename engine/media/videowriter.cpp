@@ -5,6 +5,7 @@
 #include "studio/studiorules.h"
 
 #include <fcntl.h>
+#include <libyuv/convert_from_argb.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
-#include <thread>
 
 namespace tellwave {
 
@@ -170,9 +170,6 @@ struct VideoWriter::Impl {
     AVStream* stream = nullptr;
     PacketPtr packet;
     FramePtr picture;
-    /// The picture converted as a top and a bottom half, the halves on two threads.
-    std::array<SwsPtr, 2> sws;
-    int pieceHeight = 0;
     VideoSoundTrack* sound = nullptr;
     std::int64_t frames = 0;
     bool headerWritten = false;
@@ -321,16 +318,7 @@ Result<std::unique_ptr<VideoWriter>> VideoWriter::open(const std::filesystem::pa
     impl->picture->width = settings.width;
     impl->picture->height = settings.height;
     impl->picture->format = AV_PIX_FMT_YUV420P;
-    // Halves whose chroma rows pair up within each; else the picture goes in one piece.
-    const bool halves = settings.height % 4 == 0;
-    impl->pieceHeight = halves ? settings.height / 2 : settings.height;
-    for (std::size_t i = 0; i < (halves ? 2U : 1U); ++i) {
-        impl->sws.at(i).reset(sws_getContext(settings.width, impl->pieceHeight, AV_PIX_FMT_BGRA,
-                                             settings.width, impl->pieceHeight, AV_PIX_FMT_YUV420P,
-                                             SWS_BILINEAR, nullptr, nullptr, nullptr));
-    }
-    if (!impl->packet || !impl->picture || !impl->sws[0] || (halves && !impl->sws[1]) ||
-        av_frame_get_buffer(impl->picture.get(), 0) < 0) {
+    if (!impl->packet || !impl->picture || av_frame_get_buffer(impl->picture.get(), 0) < 0) {
         impl->discard();
         return R::failure("Couldn’t start the video file: out of memory.");
     }
@@ -354,25 +342,11 @@ VideoWriter::Done VideoWriter::addFrame(const std::uint8_t* bgra, int stride)
     if (av_frame_make_writable(w.picture.get()) < 0) {
         return Done::failure("The video encoder failed: out of memory");
     }
-    // The conversion is the drawing thread's largest cost: its halves run side by side.
-    const auto convert = [&w, bgra, stride](std::size_t piece) {
-        const auto row = static_cast<std::ptrdiff_t>(piece) * w.pieceHeight;
-        const std::array<const std::uint8_t*, 4> planes{bgra + row * stride, nullptr, nullptr,
-                                                        nullptr};
-        const std::array<int, 4> strides{stride, 0, 0, 0};
-        const AVFrame& out = *w.picture;
-        const std::array<std::uint8_t*, 4> outPlanes{
-            out.data[0] + row * out.linesize[0], out.data[1] + row / 2 * out.linesize[1],
-            out.data[2] + row / 2 * out.linesize[2], nullptr};
-        sws_scale(w.sws.at(piece).get(), planes.data(), strides.data(), 0, w.pieceHeight,
-                  outPlanes.data(), static_cast<const int*>(out.linesize));
-    };
-    if (w.sws[1]) {
-        std::thread bottom(convert, 1);
-        convert(0);
-        bottom.join();
-    } else {
-        convert(0);
+    // BT.601 at limited range, as the decoders' pictures came in.
+    AVFrame& out = *w.picture;
+    if (libyuv::ARGBToI420(bgra, stride, out.data[0], out.linesize[0], out.data[1], out.linesize[1],
+                           out.data[2], out.linesize[2], w.width, w.height) != 0) {
+        return Done::failure("The video encoder failed: the picture couldn’t be converted");
     }
     w.picture->pts = w.frames;
     const int rc = avcodec_send_frame(w.video.get(), w.picture.get());

@@ -152,6 +152,46 @@ TEST_F(ReadFrames, ScalesToFitAndReusesThreeBuffers)
     }
 }
 
+TEST_F(ReadFrames, ColoursAreTrueWhateverThePixelFormatAndSize)
+{
+    // 4:2:0 at limited and full range take a faster road than other formats; each must give the
+    // colours back, at the file's size and scaled. Lossless files, so only conversion counts.
+    const struct {
+        const char* format;
+        int fitWidth;
+        int fitHeight;
+    } cases[] = {{"yuv420p", 0, 0},    {"yuv420p", 32, 32}, {"yuvj420p", 0, 0},
+                 {"yuvj420p", 40, 40}, {"yuv444p", 0, 0},   {"yuv444p", 32, 32}};
+    for (const auto& c : cases) {
+        const fs::path file = s_dir / (std::string("lossless-") + c.format + ".mp4");
+        if (!fs::exists(file)) {
+            ASSERT_EQ(runShell("ffmpeg -nostdin -v error -f lavfi -i \"color=black:s=64x48:r=2:d=8,"
+                               "format=gbrp,geq=r='255*mod(floor(T),2)':g='255*mod(floor(T/2),2)':"
+                               "b='255*mod(floor(T/4),2)'\" -c:v libx264 -qp 0 -pix_fmt " +
+                               std::string(c.format) + " " + quoted(file))
+                          .status,
+                      0);
+        }
+        SCOPED_TRACE(std::string(c.format) + " fit " + std::to_string(c.fitWidth));
+        std::vector<double> times;
+        for (int second = 0; second < 8; ++second) {
+            times.push_back(second + 0.5);
+        }
+        auto reader = FrameReader::open(file, times, c.fitWidth, c.fitHeight);
+        ASSERT_TRUE(reader);
+        for (int second = 0; second < 8; ++second) {
+            const auto frame = reader->next();
+            ASSERT_TRUE(frame);
+            const Colour got = centreOf(*frame);
+            const Colour want = colourOfSecond(second);
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                EXPECT_NEAR(got[i], want[i], 6) << "second " << second << ", channel " << i;
+            }
+            EXPECT_EQ(frame->data()[3], 255) << "opaque";
+        }
+    }
+}
+
 TEST_F(ReadFrames, DamagedFilesReadWhatDecodesAndEnd)
 {
     std::ifstream in(s_dir / "colours.mp4", std::ios::binary);
