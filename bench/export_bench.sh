@@ -75,13 +75,21 @@ for minutes in os.environ["MINUTES"].split():
     # A screen recording and a smaller camera beside it, as a recorded screen take has them.
     screen = make_take(folder, seconds, "1920x1080", "screen") if "bubble" in CASES else None
     small = make_take(folder, seconds, "1280x720", "camera-720") if "bubble" in CASES else None
+    # A word every half second but in the silences, the cursor following it through the script,
+    # so that the plan has captions.
+    sentence = "A reading about the garden and the river".split()
+    spoken = [k for k in range(int(seconds * 2)) if (k * 5) % 100 < 80]
+    script_words = [sentence[i % len(sentence)] for i in range(len(spoken) + 1)]
     script = f"{folder}/script.txt"
-    open(script, "w").write("A reading about the garden and the river. " * 10 + "\n")
+    open(script, "w").write(" ".join(
+        w + ("." if i % len(sentence) == len(sentence) - 1 else "")
+        for i, w in enumerate(script_words)) + "\n")
     steps = int(seconds * 10)
     rms = [0.001 if (k % 100) >= 80 else 0.1 for k in range(steps)]
-    words = [{"w": "garden", "t": k * 0.5} for k in range(int(seconds * 2)) if (k * 5) % 100 < 80]
+    words = [{"w": script_words[i].lower(), "t": k * 0.5} for i, k in enumerate(spoken)]
+    cursor = [[k * 0.5 + 0.3, i + 1] for i, k in enumerate(spoken)]
     timeline = {"duration": seconds, "words": words, "levels": {"step": 0.1, "rms": rms},
-                "cursor": [[0.0, 0]]}
+                "cursor": [[0.0, 0]] + cursor}
     json.dump(timeline, open(f"{folder}/timeline.json", "w"))
     studio = f"{folder}/studio"
 
@@ -106,7 +114,7 @@ for minutes in os.environ["MINUTES"].split():
                                          check=True, capture_output=True, text=True).stdout)
         frames = max(1, round(plan["duration"] * 30))
         print(f"{minutes} min, {case}: plan {plan['duration']:.1f} s ({plan['removed']:.1f} s cut), "
-              f"{frames} frames, captions on")
+              f"{frames} frames, {len(plan['captions'])} captions")
         out, figures = timed([cli, "studio", "export", edit, "--quality", quality, "--to",
                               f"{folder}/out", "--studio", studio])
         exported = json.loads(out.strip().splitlines()[-1])

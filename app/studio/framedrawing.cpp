@@ -97,6 +97,16 @@ void drawBubble(QPainter& painter, int width, int height, const FrameBubble& bub
                        QPen(QColor::fromRgbF(1, 1, 1, 0.92F), std::max(2.0, e * kOutlineWidth)));
 }
 
+QRectF pipBox(int width, int height, const QImage& visual)
+{
+    const double e = std::min(width, height);
+    const int boxWidth = roundPixels(width * (width > height ? kPipWideWidth : kPipTallWidth));
+    const int boxHeight =
+        roundPixels(double(boxWidth) * visual.height() / std::max(1, visual.width()));
+    const int margin = roundPixels(e * kPipMargin);
+    return {double(width - boxWidth - margin), double(margin), double(boxWidth), double(boxHeight)};
+}
+
 void drawOverlay(QPainter& painter, int width, int height, const FrameOverlay& overlay)
 {
     if (overlay.layout != "pip") {
@@ -104,12 +114,8 @@ void drawOverlay(QPainter& painter, int width, int height, const FrameOverlay& o
         return;
     }
     const double e = std::min(width, height);
-    const int boxWidth = roundPixels(width * (width > height ? kPipWideWidth : kPipTallWidth));
-    const int boxHeight = roundPixels(double(boxWidth) * overlay.visual.height() /
-                                      std::max(1, overlay.visual.width()));
-    const int margin = roundPixels(e * kPipMargin);
     const int radius = roundPixels(e * kPipRadius);
-    const QRectF box(width - boxWidth - margin, margin, boxWidth, boxHeight);
+    const QRectF box = pipBox(width, height, overlay.visual);
     QPainterPath shape;
     shape.addRoundedRect(box, radius, radius);
     painter.save();
@@ -261,6 +267,77 @@ void drawFrame(QPainter& painter, int width, int height, const FrameDescription&
     if (present(frame.main)) {
         drawMain(painter, width, height, frame);
     }
+    drawOverMain(painter, width, height, frame, captions);
+    painter.restore();
+}
+
+std::vector<QRect> areasOverMain(int width, int height, const FrameDescription& frame,
+                                 CaptionLayouts& captions, int grain)
+{
+    const QRect whole(0, 0, width, height);
+    const double e = std::min(width, height);
+    std::vector<QRect> areas;
+    const auto add = [&](const QRectF& box, double spread) {
+        areas.push_back(box.adjusted(-spread, -spread, spread, spread).toAlignedRect() & whole);
+    };
+    std::optional<FrameBubble> drawnBubble;
+    if (frame.bubble && present(frame.bubble->visual)) {
+        drawnBubble = frame.bubble;
+        const BubbleBox placed =
+            bubbleBox(width, height,
+                      Bubble{true, frame.bubble->corner, frame.bubble->size, frame.bubble->shape});
+        // The shadow's rings and drop, and the outline's half, reach past the box.
+        add(QRectF(placed.box.x, placed.box.y, placed.box.width, placed.box.height),
+            e * (kShadowBlur + kShadowDrop) + std::max(2.0, e * kOutlineWidth) + 2);
+    }
+    for (const FrameOverlay& overlay : frame.overlays) {
+        if (!present(overlay.visual)) {
+            continue;
+        }
+        if (overlay.layout == "pip") {
+            add(pipBox(width, height, overlay.visual), 2);
+        } else {
+            areas.push_back(whole);
+        }
+    }
+    if (frame.caption && !frame.caption->empty()) {
+        const CaptionLayout& layout =
+            captions.layoutFor(*frame.caption, width, height, frame.captionStyle, drawnBubble);
+        if (!layout.picture.isNull()) {
+            areas.push_back(QRect(layout.at, layout.picture.size()) & whole);
+        }
+    }
+    std::erase_if(areas, [](const QRect& area) { return area.isEmpty(); });
+    for (QRect& area : areas) {
+        const int left = area.left() / grain * grain;
+        const int top = area.top() / grain * grain;
+        const int right = std::min(width, (area.left() + area.width() + grain - 1) / grain * grain);
+        const int bottom =
+            std::min(height, (area.top() + area.height() + grain - 1) / grain * grain);
+        area = QRect(left, top, right - left, bottom - top);
+    }
+    // Areas that meet become one, so that nothing is painted twice.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < areas.size() && !merged; ++i) {
+            for (std::size_t j = i + 1; j < areas.size() && !merged; ++j) {
+                if (areas[i].intersects(areas[j])) {
+                    areas[i] |= areas[j];
+                    areas.erase(areas.begin() + std::ptrdiff_t(j));
+                    merged = true;
+                }
+            }
+        }
+    }
+    return areas;
+}
+
+void drawOverMain(QPainter& painter, int width, int height, const FrameDescription& frame,
+                  CaptionLayouts& captions)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     std::optional<FrameBubble> drawnBubble;
     if (frame.bubble && present(frame.bubble->visual)) {
         drawnBubble = frame.bubble;

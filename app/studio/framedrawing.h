@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPainterPath>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -89,6 +90,16 @@ private:
 /// Draws `frame` over the `width` × `height` area at the painter's origin.
 void drawFrame(QPainter& painter, int width, int height, const FrameDescription& frame,
                CaptionLayouts& captions);
+
+/// What `drawFrame` paints over the main picture: the bubble, the overlays and the caption.
+void drawOverMain(QPainter& painter, int width, int height, const FrameDescription& frame,
+                  CaptionLayouts& captions);
+
+/// The areas `drawOverMain` paints within, grown to multiples of `grain` pixels (or the frame's
+/// edge) and those that meet merged into one; outside them the main picture shows unchanged.
+/// Lets export draw over a picture already in the encoder's format by converting only these.
+[[nodiscard]] std::vector<QRect> areasOverMain(int width, int height, const FrameDescription& frame,
+                                               CaptionLayouts& captions, int grain = 1);
 
 /// For a single frame: lays its caption out afresh.
 void drawFrame(QPainter& painter, int width, int height, const FrameDescription& frame);

@@ -6,6 +6,7 @@
 #include "studio/exportschedule.h"
 #include "studio/framedrawing.h"
 #include "studio/framerules.h"
+#include "studio/planarcomposer.h"
 #include "studio/studiorules.h"
 
 #include <QImage>
@@ -125,8 +126,8 @@ public:
                 if (d == lists.firstFrame) {
                     const Overlay& overlay = m_inputs.edit.overlays[lists.overlay];
                     if (const auto file = fileOf(m_inputs.overlayFiles, overlay.id)) {
-                        overlays[k] =
-                            FrameReader::open(*file, lists.times, m_size.width, m_size.height);
+                        overlays[k] = FrameReader::open(*file, lists.times, m_size.width,
+                                                        m_size.height, FramePixels::Yuv420);
                     }
                 }
                 if (overlays[k]) {
@@ -157,18 +158,20 @@ private:
         const Take& take = *clip.take;
         if (take.camera.value_or(true)) {
             if (const auto file = fileOf(m_inputs.mainFiles, take.id)) {
-                m_camera = FrameReader::open(*file, lists.takeTimes, m_size.width, m_size.height);
+                m_camera = FrameReader::open(*file, lists.takeTimes, m_size.width, m_size.height,
+                                             FramePixels::Yuv420);
             }
         }
         if (take.screen) {
             if (const auto file = fileOf(m_inputs.screenFiles, take.id)) {
                 m_screen = FrameReader::open(*file, lists.takeTimes, take.screen->width,
-                                             take.screen->height);
+                                             take.screen->height, FramePixels::Yuv420);
             }
         }
         for (const auto& [angleId, times] : lists.angleTimes) {
             if (const auto file = fileOf(m_inputs.angleFiles, angleFileId(take.id, angleId))) {
-                if (auto reader = FrameReader::open(*file, times, m_size.width, m_size.height)) {
+                if (auto reader = FrameReader::open(*file, times, m_size.width, m_size.height,
+                                                    FramePixels::Yuv420)) {
                     m_angles.emplace(angleId, std::move(*reader));
                 }
             }
@@ -218,15 +221,45 @@ private:
     std::thread m_thread;
 };
 
-/// A decoded picture as a QImage over the same bytes; null when there is none.
-QImage imageOf(const std::optional<VideoFrame>& frame)
-{
-    if (!frame || frame->data() == nullptr) {
-        return {};
+/// Decoded pictures as QImages, converted from 4:2:0 only when a frame draws them as such; one
+/// buffer per use, kept from frame to frame.
+class FrameImages {
+public:
+    enum Use : std::size_t { Main, Bubble, FirstOverlay };
+
+    const QImage& of(const VideoFrame* frame, std::size_t use)
+    {
+        if (m_images.size() <= use) {
+            m_images.resize(use + 1);
+            m_owned.resize(use + 1, false);
+        }
+        QImage& image = m_images[use];
+        if (frame == nullptr || frame->data() == nullptr) {
+            image = QImage();
+            m_owned[use] = false;
+        } else if (!frame->planar) {
+            // Decoded pictures are opaque: as RGB32 they are copied rather than blended.
+            image = QImage(frame->data(), frame->width, frame->height, frame->stride,
+                           QImage::Format_RGB32);
+            m_owned[use] = false;
+        } else {
+            // A QImage over a reader's buffer is never written into: it gets one of its own.
+            if (!m_owned[use] || image.width() != frame->width || image.height() != frame->height) {
+                image = QImage(frame->width, frame->height, QImage::Format_RGB32);
+                m_owned[use] = true;
+            }
+            if (!planesToBgra(frame->planes(), image.bits(), int(image.bytesPerLine()))) {
+                image = QImage();
+                m_owned[use] = false;
+            }
+        }
+        return image;
     }
-    // Decoded pictures are opaque: as RGB32 they are copied rather than blended.
-    return {frame->data(), frame->width, frame->height, frame->stride, QImage::Format_RGB32};
-}
+
+private:
+    std::vector<QImage> m_images;
+    std::vector<bool> m_owned;
+};
 
 /// Image overlays decoded once for the whole export.
 std::map<std::size_t, QImage> loadImageOverlays(const ExportInputs& inputs)
@@ -247,25 +280,31 @@ std::map<std::size_t, QImage> loadImageOverlays(const ExportInputs& inputs)
     return images;
 }
 
-/// What frame `d` shows, its pictures taken from what was decoded for it.
+/// What frame `d` shows, its pictures taken from what was decoded for it. When its main
+/// picture is a 4:2:0 one of the frame's size, `planarMain` is set to it and the description
+/// has no main picture: it is drawn over that picture in place.
 FrameDescription describe(const ExportInputs& inputs, const ExportSchedule& schedule, std::size_t d,
                           const FramePictures& pictures,
-                          const std::map<std::size_t, QImage>& images)
+                          const std::map<std::size_t, QImage>& images, FrameSize size,
+                          FrameImages& decoded, const VideoFrame*& planarMain)
 {
     FrameDescription description;
+    planarMain = nullptr;
     const ScheduledFrame& frame = schedule.frames[d];
     const Project& edit = inputs.edit;
     const double t = static_cast<double>(d) / kExportFrameRate;
+    const auto frameOf = [](const std::optional<VideoFrame>& picture) {
+        return picture && picture->data() != nullptr ? &*picture : nullptr;
+    };
     if (frame.clip != ScheduledFrame::kNoClip) {
         const Take& take = *inputs.plan.clips[frame.clip].take;
         const std::string& layout = schedule.clips[frame.clip].layouts[frame.layout];
-        const QImage camera = imageOf(pictures.camera);
-        const QImage screen = imageOf(pictures.screen);
-        const QImage angle = imageOf(pictures.angle);
+        const VideoFrame* camera = frameOf(pictures.camera);
+        const VideoFrame* screen = frameOf(pictures.screen);
+        const VideoFrame* angle = frameOf(pictures.angle);
         const FrameVisuals visuals = chooseVisuals(
-            &take, edit, layout, {!camera.isNull(), !screen.isNull(), !angle.isNull()});
-        const QImage none;
-        const auto pick = [&](VisualSource source) -> const QImage& {
+            &take, edit, layout, {camera != nullptr, screen != nullptr, angle != nullptr});
+        const auto pick = [&](VisualSource source) -> const VideoFrame* {
             switch (source) {
             case VisualSource::Camera:
                 return camera;
@@ -276,13 +315,20 @@ FrameDescription describe(const ExportInputs& inputs, const ExportSchedule& sche
             case VisualSource::None:
                 break;
             }
-            return none;
+            return nullptr;
         };
-        description.main = pick(visuals.main);
+        const VideoFrame* main = pick(visuals.main);
+        if (main != nullptr && main->planar && main->width == size.width &&
+            main->height == size.height) {
+            planarMain = main;
+        } else {
+            description.main = decoded.of(main, FrameImages::Main);
+        }
         description.mainFit = visuals.mainFit;
         if (visuals.bubble) {
-            description.bubble = FrameBubble{pick(visuals.bubble->visual), visuals.bubble->corner,
-                                             visuals.bubble->size, visuals.bubble->shape};
+            description.bubble =
+                FrameBubble{decoded.of(pick(visuals.bubble->visual), FrameImages::Bubble),
+                            visuals.bubble->corner, visuals.bubble->size, visuals.bubble->shape};
         }
     }
     for (std::size_t i = 0; i < edit.overlays.size(); ++i) {
@@ -293,7 +339,8 @@ FrameDescription describe(const ExportInputs& inputs, const ExportSchedule& sche
         if (const auto image = images.find(i); image != images.end()) {
             description.overlays.push_back({image->second, overlay.layout});
         } else if (const auto video = pictures.overlays.find(i); video != pictures.overlays.end()) {
-            description.overlays.push_back({imageOf(video->second), overlay.layout});
+            description.overlays.push_back(
+                {decoded.of(&video->second, FrameImages::FirstOverlay + i), overlay.layout});
         }
     }
     if (edit.captions.on) {
@@ -303,6 +350,32 @@ FrameDescription describe(const ExportInputs& inputs, const ExportSchedule& sche
         }
     }
     return description;
+}
+
+VideoWriter::Done drawWhole(VideoWriter& writer, QImage& canvas,
+                            const FrameDescription& description, CaptionLayouts& captions)
+{
+    {
+        QPainter painter(&canvas);
+        drawFrame(painter, canvas.width(), canvas.height(), description, captions);
+    }
+    return writer.addFrame(canvas.constBits(), static_cast<int>(canvas.bytesPerLine()));
+}
+
+// The main picture goes to the encoder as it was decoded; only what lies over it is drawn.
+VideoWriter::Done drawOverPicture(VideoWriter& writer, PlanarComposer& composer,
+                                  const VideoFrame& main, const FrameDescription& description,
+                                  CaptionLayouts& captions)
+{
+    auto picture = writer.nextPicture();
+    if (!picture) {
+        return VideoWriter::Done::failure(picture.error());
+    }
+    copyPlanes(main.planes(), picture.value());
+    if (!composer.drawOver(picture.value(), description, captions)) {
+        return VideoWriter::Done::failure("The export couldn’t draw a frame.");
+    }
+    return writer.addPicture();
 }
 
 bool anyScreen(const EditPlan& plan)
@@ -380,6 +453,8 @@ Result<ExportedFile> exportVideo(const ExportInputs& inputs, int quality,
     // Opaque like the file: pictures of the frame's size are copied onto it, not blended.
     QImage canvas(size.width, size.height, QImage::Format_RGB32);
     CaptionLayouts captions;
+    FrameImages decoded;
+    PlanarComposer composer;
     const std::size_t count = schedule.frames.size();
     for (std::size_t d = 0; d < count; ++d) {
         if (control.cancelled) {
@@ -391,13 +466,12 @@ Result<ExportedFile> exportVideo(const ExportInputs& inputs, int quality,
             writer.cancel();
             return R::failure("The export didn’t finish.");
         }
-        const FrameDescription description = describe(inputs, schedule, d, *pictures, images);
-        {
-            QPainter painter(&canvas);
-            drawFrame(painter, size.width, size.height, description, captions);
-        }
-        if (auto added =
-                writer.addFrame(canvas.constBits(), static_cast<int>(canvas.bytesPerLine()));
+        const VideoFrame* planarMain = nullptr;
+        const FrameDescription description =
+            describe(inputs, schedule, d, *pictures, images, size, decoded, planarMain);
+        if (auto added = planarMain != nullptr
+                             ? drawOverPicture(writer, composer, *planarMain, description, captions)
+                             : drawWhole(writer, canvas, description, captions);
             !added) {
             writer.cancel();
             return R::failure(added.error());

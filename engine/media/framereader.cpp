@@ -47,6 +47,7 @@ struct FrameReader::Impl {
     std::size_t index = 0;
     int fitWidth = 0;
     int fitHeight = 0;
+    FramePixels pixels = FramePixels::Bgra;
 
     std::optional<Decoded> current;
     std::optional<Decoded> ahead;
@@ -63,6 +64,7 @@ struct FrameReader::Impl {
     int swsWidth = 0;
     int swsHeight = 0;
     int swsFormat = -1;
+    int swsOutput = -1;
     std::vector<std::shared_ptr<std::vector<std::uint8_t>>> pool;
     std::optional<VideoFrame> converted;
     std::int64_t convertedSerial = 0;
@@ -70,7 +72,9 @@ struct FrameReader::Impl {
     std::optional<Decoded> decodeOne();
     void seek(double t);
     std::optional<VideoFrame> convert(const Decoded& decoded);
-    bool convertPlanar(const AVFrame& frame, std::uint8_t* bgra, int stride, int width, int height);
+    bool bgraFrom420(const AVFrame& frame, std::uint8_t* bgra, int stride, int width, int height);
+    std::optional<VideoFrame> toPlanes(const Decoded& decoded, int width, int height);
+    SwsContext* scalerTo(const AVFrame& frame, int width, int height, AVPixelFormat output);
     std::shared_ptr<std::vector<std::uint8_t>> freeBuffer(std::size_t size);
 };
 
@@ -167,27 +171,23 @@ std::optional<VideoFrame> FrameReader::Impl::convert(const Decoded& decoded)
         width = std::clamp(static_cast<int>(std::lround(frame.width * scale)), 1, fitWidth);
         height = std::clamp(static_cast<int>(std::lround(frame.height * scale)), 1, fitHeight);
     }
+    if (pixels == FramePixels::Yuv420) {
+        return toPlanes(decoded, width, height);
+    }
     const int stride = (width * 4 + kRowAlign - 1) / kRowAlign * kRowAlign;
     auto buffer = freeBuffer(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
-    if (convertPlanar(frame, buffer->data(), stride, width, height)) {
+    if (bgraFrom420(frame, buffer->data(), stride, width, height)) {
         converted = VideoFrame{std::move(buffer), width, height, stride, decoded.time};
         convertedSerial = decoded.serial;
         return converted;
     }
-    if (!sws || swsWidth != width || swsHeight != height || swsFormat != frame.format) {
-        sws.reset(sws_getContext(frame.width, frame.height,
-                                 static_cast<AVPixelFormat>(frame.format), width, height,
-                                 AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
-        swsWidth = width;
-        swsHeight = height;
-        swsFormat = frame.format;
-    }
-    if (!sws) {
+    SwsContext* scaler = scalerTo(frame, width, height, AV_PIX_FMT_BGRA);
+    if (scaler == nullptr) {
         return std::nullopt;
     }
     std::array<std::uint8_t*, 4> planes{buffer->data(), nullptr, nullptr, nullptr};
     std::array<int, 4> strides{stride, 0, 0, 0};
-    sws_scale(sws.get(), planesOf(frame), stridesOf(frame), 0, frame.height, planes.data(),
+    sws_scale(scaler, planesOf(frame), stridesOf(frame), 0, frame.height, planes.data(),
               strides.data());
     // Opaque pictures: BGRA with full alpha is already premultiplied.
     converted = VideoFrame{std::move(buffer), width, height, stride, decoded.time};
@@ -195,10 +195,75 @@ std::optional<VideoFrame> FrameReader::Impl::convert(const Decoded& decoded)
     return converted;
 }
 
+SwsContext* FrameReader::Impl::scalerTo(const AVFrame& frame, int width, int height,
+                                        AVPixelFormat output)
+{
+    if (!sws || swsWidth != width || swsHeight != height || swsFormat != frame.format ||
+        swsOutput != output) {
+        sws.reset(sws_getContext(frame.width, frame.height,
+                                 static_cast<AVPixelFormat>(frame.format), width, height, output,
+                                 SWS_BILINEAR, nullptr, nullptr, nullptr));
+        swsWidth = width;
+        swsHeight = height;
+        swsFormat = frame.format;
+        swsOutput = output;
+    }
+    return sws.get();
+}
+
+std::optional<VideoFrame> FrameReader::Impl::toPlanes(const Decoded& decoded, int width, int height)
+{
+    const AVFrame& frame = *decoded.frame;
+    const int chromaWidth = (width + 1) / 2;
+    const int chromaHeight = (height + 1) / 2;
+    const int stride = (width + kRowAlign - 1) / kRowAlign * kRowAlign;
+    const int chromaStride = (chromaWidth + kRowAlign - 1) / kRowAlign * kRowAlign;
+    const auto lumaSize = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+    const auto chromaSize =
+        static_cast<std::size_t>(chromaStride) * static_cast<std::size_t>(chromaHeight);
+    auto buffer = freeBuffer(lumaSize + 2 * chromaSize);
+    std::uint8_t* y = buffer->data();
+    const PicturePlanes out{{y, y + lumaSize, y + lumaSize + chromaSize},
+                            {stride, chromaStride, chromaStride},
+                            width,
+                            height};
+    const bool limited420 =
+        frame.format == AV_PIX_FMT_YUV420P && frame.color_range != AVCOL_RANGE_JPEG;
+    if (limited420 && width == frame.width && height == frame.height) {
+        copyPlanes({{frame.data[0], frame.data[1], frame.data[2]},
+                    {frame.linesize[0], frame.linesize[1], frame.linesize[2]},
+                    width,
+                    height},
+                   out);
+    } else if (limited420) {
+        if (libyuv::I420Scale(frame.data[0], frame.linesize[0], frame.data[1], frame.linesize[1],
+                              frame.data[2], frame.linesize[2], frame.width, frame.height,
+                              out.data[0], out.stride[0], out.data[1], out.stride[1], out.data[2],
+                              out.stride[2], width, height, libyuv::kFilterBilinear) != 0) {
+            return std::nullopt;
+        }
+    } else {
+        // Other formats and full range: swscale converts them to what the encoders take.
+        SwsContext* scaler = scalerTo(frame, width, height, AV_PIX_FMT_YUV420P);
+        if (scaler == nullptr) {
+            return std::nullopt;
+        }
+        // swscale reads four plane pointers and strides.
+        const std::array<std::uint8_t*, 4> planes{out.data[0], out.data[1], out.data[2], nullptr};
+        const std::array<int, 4> strides{out.stride[0], out.stride[1], out.stride[2], 0};
+        sws_scale(scaler, planesOf(frame), stridesOf(frame), 0, frame.height, planes.data(),
+                  strides.data());
+    }
+    converted =
+        VideoFrame{std::move(buffer), width, height, stride, decoded.time, true, chromaStride};
+    convertedSerial = decoded.serial;
+    return converted;
+}
+
 // 4:2:0 pictures, what cameras and our own recordings hold, go through libyuv: the same BT.601
 // conversion as swscale's, several times faster. Anything else is left to swscale.
-bool FrameReader::Impl::convertPlanar(const AVFrame& frame, std::uint8_t* bgra, int stride,
-                                      int width, int height)
+bool FrameReader::Impl::bgraFrom420(const AVFrame& frame, std::uint8_t* bgra, int stride, int width,
+                                    int height)
 {
     const bool full = frame.format == AV_PIX_FMT_YUVJ420P ||
                       (frame.format == AV_PIX_FMT_YUV420P && frame.color_range == AVCOL_RANGE_JPEG);
@@ -247,8 +312,21 @@ FrameReader::~FrameReader() = default;
 FrameReader::FrameReader(FrameReader&& other) noexcept = default;
 FrameReader& FrameReader::operator=(FrameReader&& other) noexcept = default;
 
+ConstPicturePlanes VideoFrame::planes() const
+{
+    const std::uint8_t* y = data();
+    const auto lumaSize = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+    const auto chromaSize =
+        static_cast<std::size_t>(chromaStride) * static_cast<std::size_t>((height + 1) / 2);
+    return {{y, y + lumaSize, y + lumaSize + chromaSize},
+            {stride, chromaStride, chromaStride},
+            width,
+            height};
+}
+
 std::optional<FrameReader> FrameReader::open(const std::filesystem::path& path,
-                                             std::vector<double> times, int fitWidth, int fitHeight)
+                                             std::vector<double> times, int fitWidth, int fitHeight,
+                                             FramePixels pixels)
 {
     if (times.empty()) {
         return std::nullopt;
@@ -294,6 +372,7 @@ std::optional<FrameReader> FrameReader::open(const std::filesystem::path& path,
     impl->times = std::move(times);
     impl->fitWidth = fitWidth;
     impl->fitHeight = fitHeight;
+    impl->pixels = pixels;
     impl->pool.reserve(kPoolSize);
     for (int i = 0; i < kPoolSize; ++i) {
         impl->pool.push_back(std::make_shared<std::vector<std::uint8_t>>());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "media/pictureplanes.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -9,7 +11,9 @@
 namespace tellwave {
 
 /// A decoded picture as 32-bit BGRA rows (premultiplied, opaque), the layout a QImage of
-/// format ARGB32_Premultiplied wraps without copying on a little-endian machine.
+/// format ARGB32_Premultiplied wraps without copying on a little-endian machine; or, read as
+/// `FramePixels::Yuv420`, as 4:2:0 planes: Y rows of `stride`, then U and V rows of
+/// `chromaStride`, each plane straight after the one before.
 struct VideoFrame {
     /// Shared with the reader's pool: the buffer goes back to the pool once every holder has
     /// let go of it.
@@ -18,8 +22,20 @@ struct VideoFrame {
     int height = 0;
     int stride = 0;
     double time = 0; ///< the picture's own timestamp, seconds
+    bool planar = false;
+    int chromaStride = 0;
 
     [[nodiscard]] const std::uint8_t* data() const { return bytes ? bytes->data() : nullptr; }
+    /// A planar picture's planes.
+    [[nodiscard]] ConstPicturePlanes planes() const;
+};
+
+/// How a reader gives its pictures.
+enum class FramePixels {
+    Bgra,
+    /// BT.601 at limited range, as the encoders take them: a picture that fills the frame
+    /// goes to the encoder without a conversion.
+    Yuv420,
 };
 
 /// Reads a recording's primary video track straight through, giving one picture per listed
@@ -36,7 +52,8 @@ public:
     /// keeping their shape.
     [[nodiscard]] static std::optional<FrameReader> open(const std::filesystem::path& path,
                                                          std::vector<double> times,
-                                                         int fitWidth = 0, int fitHeight = 0);
+                                                         int fitWidth = 0, int fitHeight = 0,
+                                                         FramePixels pixels = FramePixels::Bgra);
     ~FrameReader();
     FrameReader(FrameReader&& other) noexcept;
     FrameReader& operator=(FrameReader&& other) noexcept;

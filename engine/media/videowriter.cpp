@@ -5,7 +5,6 @@
 #include "studio/studiorules.h"
 
 #include <fcntl.h>
-#include <libyuv/convert_from_argb.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -327,6 +326,36 @@ Result<std::unique_ptr<VideoWriter>> VideoWriter::open(const std::filesystem::pa
 
 VideoWriter::Done VideoWriter::addFrame(const std::uint8_t* bgra, int stride)
 {
+    auto picture = nextPicture();
+    if (!picture) {
+        return Done::failure(picture.error());
+    }
+    if (!bgraToPlanes(bgra, stride, picture.value())) {
+        return Done::failure("The video encoder failed: the picture couldn’t be converted");
+    }
+    return addPicture();
+}
+
+Result<PicturePlanes> VideoWriter::nextPicture()
+{
+    using R = Result<PicturePlanes>;
+    Impl& w = *m_impl;
+    if (w.done || w.muxer == nullptr) {
+        return R::failure("The video file is already closed.");
+    }
+    // The encoder may still hold the last picture's buffer.
+    if (av_frame_make_writable(w.picture.get()) < 0) {
+        return R::failure("The video encoder failed: out of memory");
+    }
+    AVFrame& out = *w.picture;
+    return PicturePlanes{{out.data[0], out.data[1], out.data[2]},
+                         {out.linesize[0], out.linesize[1], out.linesize[2]},
+                         w.width,
+                         w.height};
+}
+
+VideoWriter::Done VideoWriter::addPicture()
+{
     Impl& w = *m_impl;
     if (w.done || w.muxer == nullptr) {
         return Done::failure("The video file is already closed.");
@@ -337,16 +366,6 @@ VideoWriter::Done VideoWriter::addFrame(const std::uint8_t* bgra, int stride)
             !written) {
             return written;
         }
-    }
-    // The encoder may still hold the last picture's buffer.
-    if (av_frame_make_writable(w.picture.get()) < 0) {
-        return Done::failure("The video encoder failed: out of memory");
-    }
-    // BT.601 at limited range, as the decoders' pictures came in.
-    AVFrame& out = *w.picture;
-    if (libyuv::ARGBToI420(bgra, stride, out.data[0], out.linesize[0], out.data[1], out.linesize[1],
-                           out.data[2], out.linesize[2], w.width, w.height) != 0) {
-        return Done::failure("The video encoder failed: the picture couldn’t be converted");
     }
     w.picture->pts = w.frames;
     const int rc = avcodec_send_frame(w.video.get(), w.picture.get());

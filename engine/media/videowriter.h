@@ -1,5 +1,6 @@
 #pragma once
 
+#include "media/pictureplanes.h"
 #include "util/result.h"
 
 #include <cstdint>
@@ -77,6 +78,11 @@ public:
     /// Adds the next picture, 32-bit BGRA rows at the file's size; picture d lasts from d / 30
     /// seconds for 1/30.
     [[nodiscard]] Done addFrame(const std::uint8_t* bgra, int stride);
+    /// The next picture as the encoder takes it, to be filled in place and then added with
+    /// `addPicture()`; its contents are undefined until filled.
+    [[nodiscard]] Result<PicturePlanes> nextPicture();
+    /// Adds the picture `nextPicture()` gave.
+    [[nodiscard]] Done addPicture();
     /// Ends the file, syncs it and puts it in place; a file already there keeps its name and
     /// this one takes the first free " (2)", " (3)"… name.
     [[nodiscard]] Result<std::filesystem::path> finish();
