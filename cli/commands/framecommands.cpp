@@ -14,8 +14,8 @@
 #include <unistd.h>
 
 #include <array>
-#include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <system_error>
 
@@ -33,7 +33,7 @@ constexpr const char* kUsage = "draw-frame [FILE|-] --size WxH --out FILE.png";
 void quietQtMessages(QtMsgType type, const QMessageLogContext& /*context*/, const QString& message)
 {
     if (type == QtFatalMsg) {
-        std::fprintf(stderr, "%s\n", qPrintable(message));
+        std::cerr << message.toStdString() << '\n';
     }
 }
 
@@ -119,7 +119,7 @@ void writePng(const QImage& image, const fs::path& out)
 
 fs::path checkedOut(const std::string& out)
 {
-    const fs::path path = fs::absolute(out);
+    fs::path path = fs::absolute(out);
     std::error_code error;
     if (fs::is_directory(path, error)) {
         throw CliError("--out " + out + " is a folder; name the PNG file to write.");
