@@ -1,5 +1,6 @@
 #include "command.h"
 #include "commands/exportcommands.h"
+#include "commands/framecommands.h"
 #include "commands/importcommands.h"
 #include "commands/layoutcommands.h"
 #include "commands/librarycommands.h"
@@ -19,12 +20,13 @@ namespace tellwave::cli {
 std::span<const Command> commands()
 {
     static const std::array all = {
-        statsCommand(),   tokensCommand(),    excerptCommand(),     plainCommand(),
-        formatCommand(),  trackCommand(),     followWordsCommand(), healthCommand(),
-        importCommand(),  pasteHtmlCommand(), demoCommand(),        transcribeCommand(),
-        followCommand(),  voicepackCommand(), linkSimCommand(),     timelineCommand(),
-        studioCommand(),  recordCommand(),    cutsCommand(),        planCommand(),
-        layoutsCommand(), alignCommand(),     voiceCommand(),       exportCommand(),
+        statsCommand(),     tokensCommand(),    excerptCommand(),     plainCommand(),
+        formatCommand(),    trackCommand(),     followWordsCommand(), healthCommand(),
+        importCommand(),    pasteHtmlCommand(), demoCommand(),        transcribeCommand(),
+        followCommand(),    voicepackCommand(), linkSimCommand(),     timelineCommand(),
+        studioCommand(),    recordCommand(),    cutsCommand(),        planCommand(),
+        layoutsCommand(),   alignCommand(),     voiceCommand(),       exportCommand(),
+        drawFrameCommand(),
     };
     return all;
 }

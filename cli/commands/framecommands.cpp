@@ -1,0 +1,187 @@
+#include "commands/framecommands.h"
+
+#include "studio/framedescriptionjson.h"
+
+#ifdef TELLWAVE_CLI_VIDEO
+#include "studio/framedrawing.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#endif
+
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <system_error>
+
+namespace tellwave::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kUsage = "draw-frame [FILE|-] --size WxH --out FILE.png";
+
+#ifdef TELLWAVE_CLI_VIDEO
+// Qt's notes about its surroundings (no runtime folder, no session bus) would add lines to a
+// refusal that must stay one line; only its fatal messages remain.
+void quietQtMessages(QtMsgType type, const QMessageLogContext& /*context*/, const QString& message)
+{
+    if (type == QtFatalMsg) {
+        std::cerr << message.toStdString() << '\n';
+    }
+}
+
+/// Captions need fonts, and fonts a GUI application; the command line never shows a window.
+std::unique_ptr<QGuiApplication> offscreenApplication()
+{
+    if (QGuiApplication::instance() != nullptr) {
+        return nullptr;
+    }
+    qInstallMessageHandler(quietQtMessages);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static std::array<char, 13> name{"tellwave-cli"};
+    static std::array<char*, 2> argv{name.data(), nullptr};
+    return std::make_unique<QGuiApplication>(argc, argv.data());
+}
+
+QImage loadPicture(const VisualSpec& spec, const fs::path& base)
+{
+    if (!spec.isImage()) {
+        QImage plain(spec.width, spec.height, QImage::Format_RGB32);
+        if (plain.isNull()) {
+            throw CliError("There isn’t memory for a " + std::to_string(spec.width) + " × " +
+                           std::to_string(spec.height) + " picture.");
+        }
+        plain.fill(QColor::fromRgb(spec.colour));
+        return plain;
+    }
+    const fs::path path =
+        fs::path(spec.image).is_absolute() ? fs::path(spec.image) : base / spec.image;
+    QImageReader reader(QString::fromStdString(path.string()));
+    // The size a file declares is checked before its pixels are allocated.
+    const QSize declared = reader.size();
+    if (declared.width() > kMaxFrameSide || declared.height() > kMaxFrameSide) {
+        throw CliError(spec.image + " is larger than " + std::to_string(kMaxFrameSide) +
+                       " pixels on a side.");
+    }
+    QImage picture = reader.read();
+    if (picture.isNull()) {
+        throw CliError(spec.image +
+                       " doesn’t load as a picture: " + reader.errorString().toStdString() + ".");
+    }
+    return picture;
+}
+
+FrameDescription pictured(const FrameDescriptionSpec& spec, const fs::path& base)
+{
+    FrameDescription frame;
+    if (spec.main) {
+        frame.main = loadPicture(*spec.main, base);
+    }
+    frame.mainFit = spec.mainFit;
+    if (spec.bubble) {
+        frame.bubble = FrameBubble{loadPicture(spec.bubble->visual, base), spec.bubble->corner,
+                                   spec.bubble->size, spec.bubble->shape};
+    }
+    for (const OverlaySpec& overlay : spec.overlays) {
+        frame.overlays.push_back(FrameOverlay{loadPicture(overlay.visual, base), overlay.layout});
+    }
+    frame.caption = spec.caption;
+    frame.captionStyle = spec.captionStyle;
+    return frame;
+}
+
+// Written beside the destination and renamed when whole, so a failure leaves no file.
+void writePng(const QImage& image, const fs::path& out)
+{
+    const fs::path partial =
+        out.parent_path() / ("." + out.filename().string() + ".part-" + std::to_string(getpid()));
+    if (!image.save(QString::fromStdString(partial.string()), "PNG")) {
+        std::error_code ignored;
+        fs::remove(partial, ignored);
+        throw CliError("Couldn’t write " + out.string() + ".");
+    }
+    std::error_code error;
+    fs::rename(partial, out, error);
+    if (error) {
+        fs::remove(partial, error);
+        throw CliError("Couldn’t write " + out.string() + ".");
+    }
+}
+#endif
+
+fs::path checkedOut(const std::string& out)
+{
+    fs::path path = fs::absolute(out);
+    std::error_code error;
+    if (fs::is_directory(path, error)) {
+        throw CliError("--out " + out + " is a folder; name the PNG file to write.");
+    }
+    if (!fs::is_directory(path.parent_path(), error)) {
+        throw CliError("--out " + out + ": there is no folder " + path.parent_path().string() +
+                       ".");
+    }
+    return path;
+}
+
+CommandOutput drawFrameFrom(const Arguments& arguments, CliContext& context)
+{
+    arguments.expectAtMostPositional(1);
+    const auto sizeText = arguments.option("size");
+    const auto out = arguments.option("out");
+    if (!sizeText || !out) {
+        throw CliError(kUsage);
+    }
+#ifndef TELLWAVE_CLI_VIDEO
+    (void)context;
+    throw CliError("This build of tellwave-cli draws no frames.");
+#else
+    const auto size = frameSizeFromText(*sizeText);
+    if (!size) {
+        throw CliError(size.error());
+    }
+    const fs::path target = checkedOut(*out);
+    const std::string* path =
+        arguments.positional().empty() ? nullptr : arguments.positional().data();
+    const auto spec = frameDescriptionFromJson(readInput(path, context));
+    if (!spec) {
+        throw CliError(spec.error());
+    }
+    // Pictures named in a description file are found beside it.
+    const fs::path base =
+        path != nullptr && *path != "-" ? fs::absolute(*path).parent_path() : fs::current_path();
+    const auto application = offscreenApplication();
+    const FrameDescription frame = pictured(spec.value(), base);
+    const auto [width, height] = size.value();
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull()) {
+        throw CliError("There isn’t memory for a " + std::to_string(width) + " × " +
+                       std::to_string(height) + " frame.");
+    }
+    {
+        QPainter painter(&image);
+        drawFrame(painter, width, height, frame);
+    }
+    writePng(image, target);
+    return Json{{"file", target.string()}, {"width", width}, {"height", height}};
+#endif
+}
+
+} // namespace
+
+Command drawFrameCommand()
+{
+    return {"draw-frame", kUsage, [](const auto& args, CliContext& context) -> CommandOutput {
+                const Arguments arguments(args, {"size", "out"});
+                return drawFrameFrom(arguments, context);
+            }};
+}
+
+} // namespace tellwave::cli
