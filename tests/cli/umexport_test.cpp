@@ -204,12 +204,9 @@ TEST_F(UmExportTest, ExportIsShorterThanTheTakeByWhatThePlanRemoves)
     }
 }
 
-// Fails today, and so is left out of the run: the system engine times the words of a take's
-// later utterances seconds late (by about the silence that follows them; "today" said at
-// 3.2 s is timed at 6.1 s), so the filler's cut lands in the pause after it and the filler
-// stays in the file. The voice tracker also never steps back on the restarted line, so no
-// restart is found. Enable it once words are timed where they are said.
-TEST_F(UmExportTest, DISABLED_FillerAndRestartAreCutWhereTheyWereSaid)
+// The words must be timed where they were said: a filler cut placed by late word times lands in
+// the pause after the filler, which stays in the file while good words go.
+TEST_F(UmExportTest, FillerAndRestartAreCutWhereTheyWereSaid)
 {
     SCOPED_TRACE("cuts: " + s_cuts.dump() + " words: " + s_take["timeline"]["words"].dump());
     const double filler = s_starts[1];

@@ -2,6 +2,7 @@
 #include "speech/hypothesisdelivery.h"
 #include "speech/internal/privatefolder.h"
 #include "speech/internal/pronunciations.h"
+#include "speech/internal/sphinxvoiceactivity.h"
 #include "speech/scriptlanguagemodel.h"
 #include "speech/speechtypes.h"
 
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 
 namespace tellwave {
@@ -54,7 +56,10 @@ public:
         const std::string dict = (folder / "script.dict").string();
         m_config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(),
                                "-dict", dict.c_str(), "-logfn", "/dev/null", "-lw", languageWeight,
-                               "-latsize", backpointerTableSize, nullptr);
+                               "-latsize", backpointerTableSize,
+                               // Word times stay true only when every frame is decoded; speech
+                               // is told from silence by a front end of its own.
+                               "-remove_silence", "no", nullptr);
         if (!m_config) {
             throw std::runtime_error(speechmessages::engineFailedToStart);
         }
@@ -63,11 +68,18 @@ public:
             cmd_ln_free_r(m_config);
             throw std::runtime_error(speechmessages::engineFailedToStart);
         }
+        m_voice = std::make_unique<SphinxVoiceActivity>(m_config);
+        if (!m_voice->valid()) {
+            ps_free(m_decoder);
+            cmd_ln_free_r(m_config);
+            throw std::runtime_error(speechmessages::engineFailedToStart);
+        }
         startUtterance();
     }
 
     ~PocketSphinxDecoder() override
     {
+        m_voice.reset();
         if (m_inUtterance) {
             ps_end_utt(m_decoder);
         }
@@ -90,7 +102,7 @@ public:
         ps_process_raw(m_decoder, pcm.data(), pcm.size(), FALSE, FALSE);
         m_samples += static_cast<std::int64_t>(pcm.size());
         m_decoderSamples += static_cast<std::int64_t>(pcm.size());
-        if (ps_get_in_speech(m_decoder) != 0) {
+        if (m_voice->inSpeech(pcm)) {
             m_heardSpeech = true;
             m_quietSamples = 0;
         } else {
@@ -141,6 +153,7 @@ private:
             throw std::runtime_error(speechmessages::engineError);
         }
         m_inUtterance = true;
+        m_voice->startUtterance();
         m_utteranceOffsetSeconds = static_cast<double>(m_decoderSamples) / decoderRate;
         m_endpoint = false;
         m_heardSpeech = false;
@@ -209,6 +222,7 @@ private:
 
     cmd_ln_t* m_config = nullptr;
     ps_decoder_t* m_decoder = nullptr;
+    std::unique_ptr<SphinxVoiceActivity> m_voice;
     SRC_STATE* m_resampler = nullptr;
     int m_resamplerRate = 0;
     bool m_inUtterance = false;

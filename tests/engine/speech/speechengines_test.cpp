@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -145,6 +146,55 @@ TEST(SystemEngine, TimesAfterAnUtteranceEndStayOnTheAudio)
     ASSERT_NE(second, words.end());
     EXPECT_LT(second->t, secondStart + 1.0) << second->w;
     EXPECT_LT(words.back().t, twice.seconds());
+}
+
+// A hesitation and short pauses between lines: the decoder once dropped the silence itself and
+// numbered frames twice on the way back into speech, which put the next line's words most of a
+// second late. Each line's word must come where it comes in the line read alone.
+TEST(SystemEngine, WordsAfterPausesAndAHesitationAreTimedWhereTheyAreSaid)
+{
+    if (!systemEngineAvailable()) {
+        GTEST_SKIP() << "PocketSphinx's English model is not installed: scripts/install-deps.sh";
+    }
+    const std::array<std::string, 4> parts = {"Welcome to the studio.", "Um,",
+                                              "Today we talk about the garden.",
+                                              "Then we walk down to the river."};
+    const std::string script = parts[0] + "\n" + parts[2] + "\n" + parts[3];
+    const auto timeOf = [](const std::vector<TimedWord>& words, const std::string& word) {
+        const auto heard = std::find_if(words.begin(), words.end(),
+                                        [&](const TimedWord& w) { return w.w == word; });
+        return heard != words.end() ? heard->t : -1.0;
+    };
+    AudioClip reading;
+    reading.sampleRate = 16000;
+    std::array<double, 4> starts{};
+    std::array<double, 4> alone{};
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        const fs::path wav = fs::temp_directory_path() / ("tellwave-part" + std::to_string(k) +
+                                                          "-" + std::to_string(getpid()) + ".wav");
+        ASSERT_EQ(std::system(("flite -t '" + parts[k] + "' -o " + wav.string()).c_str()), 0)
+            << "flite is needed: scripts/install-deps.sh";
+        auto part = readAudioFile(wav);
+        fs::remove(wav);
+        ASSERT_TRUE(part.ok()) << part.error();
+        if (k >= 2) {
+            auto heard = transcribeAudio(systemDecoderFactory(script), {}, part.value());
+            ASSERT_TRUE(heard.ok()) << heard.error();
+            alone.at(k) = timeOf(heard.value().words, k == 2 ? "garden" : "river");
+            ASSERT_GE(alone.at(k), 0) << parts[k];
+        }
+        starts.at(k) = reading.seconds();
+        reading.samples.insert(reading.samples.end(), part.value().samples.begin(),
+                               part.value().samples.end());
+        reading.samples.resize(reading.samples.size() + 16000 * 3 / 10, 0.0F);
+    }
+    auto transcript = transcribeAudio(systemDecoderFactory(script), {}, reading);
+    ASSERT_TRUE(transcript.ok()) << transcript.error();
+    for (std::size_t k = 2; k < parts.size(); ++k) {
+        const std::string word = k == 2 ? "garden" : "river";
+        EXPECT_NEAR(timeOf(transcript.value().words, word), starts.at(k) + alone.at(k), 0.2)
+            << word;
+    }
 }
 
 // A tiny streaming transducer that the test writes with python3-onnx: audible frames say
