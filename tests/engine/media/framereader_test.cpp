@@ -35,6 +35,16 @@ Colour centreOf(const VideoFrame& frame)
     return {pixel[2], pixel[1], pixel[0]};
 }
 
+// A 4:2:0 picture converted the way export converts the areas it draws over.
+VideoFrame asBgra(const VideoFrame& planar)
+{
+    const int stride = planar.width * 4;
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(
+        static_cast<std::size_t>(stride) * static_cast<std::size_t>(planar.height));
+    EXPECT_TRUE(planesToBgra(planar.planes(), bytes->data(), stride));
+    return VideoFrame{bytes, planar.width, planar.height, stride, planar.time};
+}
+
 bool near(const Colour& a, const Colour& b)
 {
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -156,12 +166,17 @@ TEST_F(ReadFrames, ColoursAreTrueWhateverThePixelFormatAndSize)
 {
     // 4:2:0 at limited and full range take a faster road than other formats; each must give the
     // colours back, at the file's size and scaled. Lossless files, so only conversion counts.
+    // Export reads 4:2:0 planes (limited range, as the encoders take them) by the same roads.
     const struct {
         const char* format;
         int fitWidth;
         int fitHeight;
-    } cases[] = {{"yuv420p", 0, 0},    {"yuv420p", 32, 32}, {"yuvj420p", 0, 0},
-                 {"yuvj420p", 40, 40}, {"yuv444p", 0, 0},   {"yuv444p", 32, 32}};
+        FramePixels pixels;
+    } cases[] = {{"yuv420p", 0, 0, FramePixels::Bgra},    {"yuv420p", 32, 32, FramePixels::Bgra},
+                 {"yuvj420p", 0, 0, FramePixels::Bgra},   {"yuvj420p", 40, 40, FramePixels::Bgra},
+                 {"yuv444p", 0, 0, FramePixels::Bgra},    {"yuv444p", 32, 32, FramePixels::Bgra},
+                 {"yuv420p", 0, 0, FramePixels::Yuv420},  {"yuv420p", 32, 32, FramePixels::Yuv420},
+                 {"yuvj420p", 0, 0, FramePixels::Yuv420}, {"yuv444p", 40, 40, FramePixels::Yuv420}};
     for (const auto& c : cases) {
         const fs::path file = s_dir / (std::string("lossless-") + c.format + ".mp4");
         if (!fs::exists(file)) {
@@ -172,16 +187,21 @@ TEST_F(ReadFrames, ColoursAreTrueWhateverThePixelFormatAndSize)
                           .status,
                       0);
         }
-        SCOPED_TRACE(std::string(c.format) + " fit " + std::to_string(c.fitWidth));
+        SCOPED_TRACE(std::string(c.format) + " fit " + std::to_string(c.fitWidth) +
+                     (c.pixels == FramePixels::Yuv420 ? " as 4:2:0" : " as BGRA"));
         std::vector<double> times;
         for (int second = 0; second < 8; ++second) {
             times.push_back(second + 0.5);
         }
-        auto reader = FrameReader::open(file, times, c.fitWidth, c.fitHeight);
+        auto reader = FrameReader::open(file, times, c.fitWidth, c.fitHeight, c.pixels);
         ASSERT_TRUE(reader);
         for (int second = 0; second < 8; ++second) {
-            const auto frame = reader->next();
+            auto frame = reader->next();
             ASSERT_TRUE(frame);
+            EXPECT_EQ(frame->planar, c.pixels == FramePixels::Yuv420);
+            if (frame->planar) {
+                frame = asBgra(*frame);
+            }
             const Colour got = centreOf(*frame);
             const Colour want = colourOfSecond(second);
             for (std::size_t i = 0; i < got.size(); ++i) {
