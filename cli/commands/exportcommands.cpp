@@ -7,14 +7,12 @@
 #include "studio/takedownload.h"
 
 #ifdef TELLWAVE_CLI_VIDEO
+#include "commands/offscreenapplication.h"
 #include "studio/videoexport.h"
-
-#include <QGuiApplication>
 #endif
 
 #include <unistd.h>
 
-#include <array>
 #include <atomic>
 #include <csignal>
 #include <iostream>
@@ -75,21 +73,6 @@ int parseQuality(const Arguments& arguments)
     }
     throw CliError("--quality is 720, 1080 or 1440.");
 }
-
-#ifdef TELLWAVE_CLI_VIDEO
-/// Captions need fonts, and fonts a GUI application; the command line never shows a window.
-std::unique_ptr<QGuiApplication> offscreenApplication()
-{
-    if (QGuiApplication::instance() != nullptr) {
-        return nullptr;
-    }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static std::array<char, 13> name{"tellwave-cli"};
-    static std::array<char*, 2> argv{name.data(), nullptr};
-    return std::make_unique<QGuiApplication>(argc, argv.data());
-}
-#endif
 
 } // namespace
 

@@ -3,9 +3,9 @@
 #include "studio/framedescriptionjson.h"
 
 #ifdef TELLWAVE_CLI_VIDEO
+#include "commands/offscreenapplication.h"
 #include "studio/framedrawing.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
@@ -13,9 +13,7 @@
 
 #include <unistd.h>
 
-#include <array>
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <system_error>
 
@@ -28,29 +26,6 @@ namespace fs = std::filesystem;
 constexpr const char* kUsage = "draw-frame [FILE|-] --size WxH --out FILE.png";
 
 #ifdef TELLWAVE_CLI_VIDEO
-// Qt's notes about its surroundings (no runtime folder, no session bus) would add lines to a
-// refusal that must stay one line; only its fatal messages remain.
-void quietQtMessages(QtMsgType type, const QMessageLogContext& /*context*/, const QString& message)
-{
-    if (type == QtFatalMsg) {
-        std::cerr << message.toStdString() << '\n';
-    }
-}
-
-/// Captions need fonts, and fonts a GUI application; the command line never shows a window.
-std::unique_ptr<QGuiApplication> offscreenApplication()
-{
-    if (QGuiApplication::instance() != nullptr) {
-        return nullptr;
-    }
-    qInstallMessageHandler(quietQtMessages);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static std::array<char, 13> name{"tellwave-cli"};
-    static std::array<char*, 2> argv{name.data(), nullptr};
-    return std::make_unique<QGuiApplication>(argc, argv.data());
-}
-
 QImage loadPicture(const VisualSpec& spec, const fs::path& base)
 {
     if (!spec.isImage()) {
