@@ -73,8 +73,9 @@ for minutes in os.environ["MINUTES"].split():
     os.makedirs(f"{folder}/out")
     camera = make_take(folder, seconds, "1920x1080", "camera")
     # A screen recording and a smaller camera beside it, as a recorded screen take has them.
-    screen = make_take(folder, seconds, "1920x1080", "screen") if "bubble" in CASES else None
-    small = make_take(folder, seconds, "1280x720", "camera-720") if "bubble" in CASES else None
+    bubble = any(case.startswith("bubble") for case in CASES)
+    screen = make_take(folder, seconds, "1920x1080", "screen") if bubble else None
+    small = make_take(folder, seconds, "1280x720", "camera-720") if bubble else None
     # A word every half second but in the silences, the cursor following it through the script,
     # so that the plan has captions.
     sentence = "A reading about the garden and the river".split()
