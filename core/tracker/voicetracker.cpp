@@ -31,15 +31,17 @@ void VoiceTracker::setCursor(std::size_t tokenIndex)
     m_historyNext = 0;
     m_historySize = 0;
     m_pending.reset();
+    m_pendingAnchor.reset();
     m_runWord.reset();
     m_run.clear();
     m_runComplete = false;
 }
 
-std::size_t VoiceTracker::feed(std::span<const std::string> heard)
+std::size_t VoiceTracker::feed(std::span<const std::string> heard,
+                               std::span<const WordConfidence> confidence)
 {
-    for (const std::string& word : heard) {
-        feedWord(word);
+    for (std::size_t n = 0; n < heard.size(); ++n) {
+        feedWord(heard[n], n < confidence.size() ? confidence[n] : WordConfidence::Confident);
     }
     return m_cur;
 }
@@ -47,7 +49,7 @@ std::size_t VoiceTracker::feed(std::span<const std::string> heard)
 std::size_t VoiceTracker::feed(std::span<const std::string_view> heard)
 {
     for (const std::string_view word : heard) {
-        feedWord(word);
+        feedWord(word, WordConfidence::Confident);
     }
     return m_cur;
 }
@@ -71,8 +73,9 @@ const VoiceTracker::HistoryEntry& VoiceTracker::recent(std::size_t back) const
     return m_history[(m_historyNext + historyLimit - 1 - back) % historyLimit];
 }
 
-void VoiceTracker::feedWord(std::string_view heard)
+void VoiceTracker::feedWord(std::string_view heard, WordConfidence confidence)
 {
+    m_confident = confidence == WordConfidence::Confident;
     normalizeWordInto(heard, m_normalized);
     if (m_normalized.empty()) {
         return;
@@ -94,6 +97,8 @@ void VoiceTracker::accept(std::string_view normalized)
     entry.word.assign(normalized);
     entry.letters.clear();
     appendCodePoints(normalized, entry.letters);
+    entry.confident = m_confident;
+    entry.moved = false;
     m_historyNext = (m_historyNext + 1) % historyLimit;
     m_historySize = std::min(m_historySize + 1, historyLimit);
     step();
@@ -249,6 +254,7 @@ bool VoiceTracker::similarToWord(const std::string& heard, std::size_t k)
 
 void VoiceTracker::advanceTo(std::size_t k)
 {
+    m_history[(m_historyNext + historyLimit - 1) % historyLimit].moved = true;
     m_wi = k;
     m_cur = m_script->cursorAfter(k - 1);
 }
@@ -268,6 +274,15 @@ void VoiceTracker::step()
     const TrackerScript& script = *m_script;
     const std::size_t count = script.words().size();
     const std::u32string_view heard = recent(0).letters;
+
+    // A far phrase heard after an aside moves the cursor once this word goes on with it.
+    const std::optional<std::size_t> anchor = m_pendingAnchor;
+    m_pendingAnchor.reset();
+    if (anchor && *anchor + 1 < count && recent(0).confident &&
+        similarWords(heard, script.letters(*anchor + 1))) {
+        advanceTo(*anchor + 2);
+        return;
+    }
 
     // A skip proposed by the previous word happens once this word matches the word after it.
     const std::optional<std::size_t> proposed = m_pending;
@@ -295,6 +310,20 @@ void VoiceTracker::step()
     if (m_pending || m_historySize < anchorLength || count < anchorLength) {
         return;
     }
+    reanchor();
+}
+
+void VoiceTracker::reanchor()
+{
+    const TrackerScript& script = *m_script;
+    const std::size_t count = script.words().size();
+    bool phraseConfident = true;
+    for (std::size_t back = 0; back < anchorLength; ++back) {
+        phraseConfident = phraseConfident && recent(back).confident;
+    }
+    // Read from the script just before (or heard first): a skip. Off the script: maybe an
+    // aside that happens to reuse a later phrase, which the next word tells apart.
+    const bool afterAside = m_historySize > anchorLength && !recent(anchorLength).moved;
 
     // The nearest place where the last three heard words are three consecutive script words,
     // the earlier place winning a tie. Visiting candidates by growing distance from the
@@ -324,7 +353,15 @@ void VoiceTracker::step()
         } else {
             y = above++;
         }
+        const bool far = y + 1 > m_wi + lookahead;
+        if (far && !phraseConfident) {
+            continue;
+        }
         if (anchorsAt(y)) {
+            if (far && afterAside) {
+                m_pendingAnchor = y;
+                return;
+            }
             advanceTo(y + 1);
             return;
         }
