@@ -278,8 +278,7 @@ void VoiceTracker::step()
     // A far phrase heard after an aside moves the cursor once this word goes on with it.
     const std::optional<std::size_t> anchor = m_pendingAnchor;
     m_pendingAnchor.reset();
-    if (anchor && *anchor + 1 < count && recent(0).confident &&
-        similarWords(heard, script.letters(*anchor + 1))) {
+    if (anchor && *anchor + 1 < count && similarWords(heard, script.letters(*anchor + 1))) {
         advanceTo(*anchor + 2);
         return;
     }
@@ -317,13 +316,14 @@ void VoiceTracker::reanchor()
 {
     const TrackerScript& script = *m_script;
     const std::size_t count = script.words().size();
-    bool phraseConfident = true;
+    std::size_t sure = 0;
     for (std::size_t back = 0; back < anchorLength; ++back) {
-        phraseConfident = phraseConfident && recent(back).confident;
+        sure += recent(back).confident ? 1 : 0;
     }
-    // Read from the script just before (or heard first): a skip. Off the script: maybe an
-    // aside that happens to reuse a later phrase, which the next word tells apart.
-    const bool afterAside = m_historySize > anchorLength && !recent(anchorLength).moved;
+    const bool before = m_historySize > anchorLength;
+    // Read from the script just before the phrase: a skip. Off the script: maybe an aside that
+    // happens to reuse a later phrase, which the next word tells apart.
+    const bool beforeMoved = before && recent(anchorLength).moved;
 
     // The nearest place where the last three heard words are three consecutive script words,
     // the earlier place winning a tie. Visiting candidates by growing distance from the
@@ -353,18 +353,27 @@ void VoiceTracker::reanchor()
         } else {
             y = above++;
         }
-        const bool far = y + 1 > m_wi + lookahead;
-        if (far && !phraseConfident) {
+        if (!anchorsAt(y)) {
             continue;
         }
-        if (anchorsAt(y)) {
-            if (far && afterAside) {
-                m_pendingAnchor = y;
-                return;
-            }
+        if (y + 1 <= m_wi + lookahead) {
             advanceTo(y + 1);
             return;
         }
+        // Far: the word before, when it is the script's word before the phrase, is part of it.
+        const bool fourth = before && y >= anchorLength &&
+                            similarWords(std::u32string_view(recent(anchorLength).letters),
+                                         script.letters(y - anchorLength));
+        const std::size_t sureWords = sure + (fourth && recent(anchorLength).confident ? 1 : 0);
+        if (sureWords < anchorLength) {
+            continue;
+        }
+        if (before && !beforeMoved && !fourth) {
+            m_pendingAnchor = y;
+            return;
+        }
+        advanceTo(y + 1);
+        return;
     }
 }
 

@@ -259,10 +259,15 @@ TEST(VoiceTracker, UnsureWordsFollowTheReadingButNeverJumpFar)
          {"A", "GLASS", "BED"},
          {unsure, unsure, unsure},
          5},
-        {"an unsure word does not confirm a far phrase after an aside",
+        {"four words in order with one unsure jump, even after an aside",
          0,
          {"UPGRADE", "SO", "BIG", "FAN", "OF", "PRINTERS"},
          {sure, sure, sure, sure, sure, unsure},
+         30},
+        {"four words in order with two unsure keep the cursor",
+         0,
+         {"UPGRADE", "BIG", "FAN", "OF", "PRINTERS"},
+         {sure, unsure, sure, unsure, sure},
          1},
     };
     for (const Case& c : cases) {
