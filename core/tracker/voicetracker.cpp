@@ -316,14 +316,17 @@ void VoiceTracker::reanchor()
 {
     const TrackerScript& script = *m_script;
     const std::size_t count = script.words().size();
-    std::size_t sure = 0;
+    bool sure = true;
     for (std::size_t back = 0; back < anchorLength; ++back) {
-        sure += recent(back).confident ? 1 : 0;
+        sure = sure && recent(back).confident;
     }
     const bool before = m_historySize > anchorLength;
-    // Read from the script just before the phrase: a skip. Off the script: maybe an aside that
-    // happens to reuse a later phrase, which the next word tells apart.
-    const bool beforeMoved = before && recent(anchorLength).moved;
+    // Read from the script just before the phrase (the two words before it moved the cursor):
+    // a skip. Otherwise maybe an aside that happens to reuse a later phrase, which the next
+    // word tells apart. One word is not enough: an aside's "you know" matches a script's "No".
+    const bool reading =
+        !before || (recent(anchorLength).moved &&
+                    (m_historySize == anchorLength + 1 || recent(anchorLength + 1).moved));
 
     // The nearest place where the last three heard words are three consecutive script words,
     // the earlier place winning a tie. Visiting candidates by growing distance from the
@@ -360,15 +363,15 @@ void VoiceTracker::reanchor()
             advanceTo(y + 1);
             return;
         }
-        // Far: the word before, when it is the script's word before the phrase, is part of it.
+        if (!sure) {
+            continue;
+        }
+        // Far. The word before, when it is the script's word before the phrase, makes four
+        // words read in order.
         const bool fourth = before && y >= anchorLength &&
                             similarWords(std::u32string_view(recent(anchorLength).letters),
                                          script.letters(y - anchorLength));
-        const std::size_t sureWords = sure + (fourth && recent(anchorLength).confident ? 1 : 0);
-        if (sureWords < anchorLength) {
-            continue;
-        }
-        if (before && !beforeMoved && !fourth) {
+        if (!reading && !fourth) {
             m_pendingAnchor = y;
             return;
         }

@@ -22,10 +22,10 @@ namespace tellwave {
 /// with the two words before it, as a phrase re-anchored 40 words behind to 60 ahead.
 ///
 /// A jump further ahead than the look-ahead reaches ("far") needs three words the engine is
-/// confident of (the phrase's, or three of four when the word before it is the script's word
-/// before the phrase too), and when the word heard just before the phrase was off the script
-/// (an aside, a mishearing), the next heard word must go on with the phrase before the cursor
-/// moves: an aside that reuses a later phrase of the script leaves the cursor where it was.
+/// confident of, and unless the two words heard before the phrase moved the cursor (the
+/// speaker was reading) or the one before it is the script's word before the phrase, the next
+/// heard word must go on with the phrase before the cursor moves: an aside that reuses a later
+/// phrase of the script leaves the cursor where it was.
 ///
 /// Words written with digits or symbols ("220", "£15", "7:30") are also heard as the run of
 /// words that says them: a run that begins a reading of such a word among the ones the

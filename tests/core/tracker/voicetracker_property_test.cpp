@@ -132,26 +132,20 @@ private:
         const std::string& h1 = history[history.size() - 3];
         const std::string& h2 = history[history.size() - 2];
         const std::size_t n = history.size();
-        const std::size_t sureCount =
-            (sure[n - 1] ? 1U : 0U) + (sure[n - 2] ? 1U : 0U) + (sure[n - 3] ? 1U : 0U);
-        // Far: beyond the look-ahead's reach. The heard word before the phrase counts with it
-        // when it is the script's word before the phrase.
+        const bool phraseSure = sure[n - 1] && sure[n - 2] && sure[n - 3];
+        const bool reading = n == 3 || (moved[n - 4] && (n == 4 || moved[n - 5]));
+        // Far: beyond the look-ahead's reach.
         const auto far = [w](long y) { return y + 1 > w + 6; };
-        const auto fourth = [&](long y) {
-            return n > 3 && y >= 3 && similarTo(history[n - 4], y - 3);
-        };
-        const auto sureEnough = [&](long y) {
-            return sureCount + (fourth(y) && sure[n - 4] ? 1U : 0U) >= 3;
-        };
         std::optional<long> best;
         for (long y = std::max(2L, w - 40); y <= std::min(count - 1, w + 60); ++y) {
-            if ((!far(y) || sureEnough(y)) && similarTo(heard, y) && similarTo(h2, y - 1) &&
+            if ((!far(y) || phraseSure) && similarTo(heard, y) && similarTo(h2, y - 1) &&
                 similarTo(h1, y - 2) &&
                 (!best || std::labs(y + 1 - w) < std::labs(*best + 1 - w))) {
                 best = y;
             }
         }
-        if (best && far(*best) && n > 3 && !moved[n - 4] && !fourth(*best)) {
+        const bool fourth = best && n > 3 && *best >= 3 && similarTo(history[n - 4], *best - 3);
+        if (best && far(*best) && !reading && !fourth) {
             pendingAnchor = static_cast<std::size_t>(*best);
         } else if (best) {
             advanceTo(static_cast<std::size_t>(*best) + 1);
