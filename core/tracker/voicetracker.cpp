@@ -312,6 +312,23 @@ void VoiceTracker::step()
     reanchor();
 }
 
+bool VoiceTracker::fiveInOrder(std::size_t y) const
+{
+    constexpr std::size_t five = anchorLength + 2;
+    if (m_historySize < five || y + 1 < five) {
+        return false;
+    }
+    std::size_t unsure = 0;
+    for (std::size_t back = 0; back < five; ++back) {
+        unsure += recent(back).confident ? 0 : 1;
+    }
+    return unsure <= 1 &&
+           similarWords(std::u32string_view(recent(anchorLength).letters),
+                        m_script->letters(y - anchorLength)) &&
+           similarWords(std::u32string_view(recent(anchorLength + 1).letters),
+                        m_script->letters(y - anchorLength - 1));
+}
+
 void VoiceTracker::reanchor()
 {
     const TrackerScript& script = *m_script;
@@ -363,7 +380,7 @@ void VoiceTracker::reanchor()
             advanceTo(y + 1);
             return;
         }
-        if (!sure) {
+        if (!sure && !fiveInOrder(y)) {
             continue;
         }
         // Far. The word before, when it is the script's word before the phrase, makes four

@@ -22,10 +22,10 @@ namespace tellwave {
 /// with the two words before it, as a phrase re-anchored 40 words behind to 60 ahead.
 ///
 /// A jump further ahead than the look-ahead reaches ("far") needs three words the engine is
-/// confident of, and unless the two words heard before the phrase moved the cursor (the
-/// speaker was reading) or the one before it is the script's word before the phrase, the next
-/// heard word must go on with the phrase before the cursor moves: an aside that reuses a later
-/// phrase of the script leaves the cursor where it was.
+/// confident of (or five in order with one unsure), and unless the two words heard before the
+/// phrase moved the cursor (the speaker was reading) or the one before it is the script's word
+/// before the phrase, the next heard word must go on with the phrase before the cursor moves: an
+/// aside that reuses a later phrase of the script leaves the cursor where it was.
 ///
 /// Words written with digits or symbols ("220", "£15", "7:30") are also heard as the run of
 /// words that says them: a run that begins a reading of such a word among the ones the
@@ -98,6 +98,9 @@ private:
     [[nodiscard]] const HistoryEntry& recent(std::size_t back) const;
     [[nodiscard]] bool anchorsAt(std::size_t y) const;
     void reanchor();
+    // The phrase ending at word y and the two words heard before it are five script words in
+    // order, at most one of them unsure: a speaker catching up, even through noise.
+    [[nodiscard]] bool fiveInOrder(std::size_t y) const;
 
     std::shared_ptr<const TrackerScript> m_script;
     std::size_t m_wi = 0;

@@ -136,9 +136,15 @@ private:
         const bool reading = n == 3 || (moved[n - 4] && (n == 4 || moved[n - 5]));
         // Far: beyond the look-ahead's reach.
         const auto far = [w](long y) { return y + 1 > w + 6; };
+        const auto five = [&](long y) {
+            const auto unsure =
+                std::count(sure.end() - std::min<long>(5, static_cast<long>(n)), sure.end(), false);
+            return n >= 5 && y >= 4 && unsure <= 1 && similarTo(history[n - 4], y - 3) &&
+                   similarTo(history[n - 5], y - 4);
+        };
         std::optional<long> best;
         for (long y = std::max(2L, w - 40); y <= std::min(count - 1, w + 60); ++y) {
-            if ((!far(y) || phraseSure) && similarTo(heard, y) && similarTo(h2, y - 1) &&
+            if ((!far(y) || phraseSure || five(y)) && similarTo(heard, y) && similarTo(h2, y - 1) &&
                 similarTo(h1, y - 2) &&
                 (!best || std::labs(y + 1 - w) < std::labs(*best + 1 - w))) {
                 best = y;

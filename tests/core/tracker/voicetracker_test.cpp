@@ -275,6 +275,16 @@ TEST(VoiceTracker, UnsureWordsFollowTheReadingButNeverJumpFar)
          {"UPGRADE", "BIG", "FAN", "OF", "PRINTERS"},
          {sure, sure, sure, unsure, sure},
          1},
+        {"five words in order with one unsure jump",
+         0,
+         {"UPGRADE", "THE", "BIG", "FAN", "OF", "PRINTERS"},
+         {sure, sure, sure, unsure, sure, sure},
+         30},
+        {"five words in order with two unsure keep the cursor",
+         0,
+         {"UPGRADE", "THE", "BIG", "FAN", "OF", "PRINTERS"},
+         {sure, unsure, sure, unsure, sure, sure},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
