@@ -22,6 +22,13 @@
 # first three demo scripts with one voice each (a few minutes); FULL=1 reads all six scripts with
 # every voice.
 #
+# SHOW_JUMPS=1 also prints, for every jump, the last words handed on before it and
+# where the cursor went; SHOW_LAG=SECONDS, every word passed later than that after its end.
+# EVIDENCE=FILE writes, for every heard word the engine gave evidence for, a line: kind,
+# whether it is the word being read then ("right"), another ("wrong") or a wrong word among the
+# last three handed on before a jump ("jump"), the word, its acoustic score per frame and its
+# level against the speaker's.
+#
 # BUILD_DIR defaults to build, FOLLOW_OPTIONS to "--engine system"; "--engine sherpa --pack DIR"
 # measures a voice pack instead.
 #
@@ -44,7 +51,7 @@ trap 'rm -rf "$WORK"' EXIT
 
 "$CLI" demo > "$WORK/demo.json"
 CLI="$CLI" TIMINGS="$TIMINGS" WORK="$WORK" ENGINE_OPTIONS="$ENGINE_OPTIONS" KINDS="${KINDS:-}" \
-    MIC="${MIC:-off on}" FULL="${FULL:-}" python3 - <<'PY'
+    MIC="${MIC:-off on}" FULL="${FULL:-}" SHOW_JUMPS="${SHOW_JUMPS:-}" SHOW_LAG="${SHOW_LAG:-}" EVIDENCE="${EVIDENCE:-}" python3 - <<'PY'
 import json, math, os, random, re, statistics, subprocess
 
 cli, timings, work = os.environ["CLI"], os.environ["TIMINGS"], os.environ["WORK"]
@@ -52,6 +59,9 @@ engine_options = os.environ["ENGINE_OPTIONS"].split()
 kinds = set(os.environ["KINDS"].split())
 mic_settings = os.environ["MIC"].split()
 full = bool(os.environ["FULL"])
+show_jumps = bool(os.environ["SHOW_JUMPS"])
+evidence_file = os.environ["EVIDENCE"]
+show_lag = float(os.environ["SHOW_LAG"] or "nan")
 VOICES = ["kal", "awb", "rms", "slt"]
 JUMP = 8  # words past the last word begun that make a jump
 scripts = json.load(open(f"{work}/demo.json"))
@@ -188,6 +198,9 @@ def other_voices(number, voice, count):
         out.append(wav)
     return out
 
+# Every sox call that writes audio runs with -R: its default dither is random, and one bit of
+# different noise is enough to change what the decoder hears under 5 dB of noise (run to run,
+# pink noise gave 1 to 3 jumps on the same readings).
 def spoil(wav, how, number, voice):
     """The reading with a second voice, pink noise or babble under it."""
     if how is None:
@@ -202,16 +215,16 @@ def spoil(wav, how, number, voice):
         voices = other_voices(number, voice, 1 if how == "voice" else 4)
         raw = f"{wav}.{how}.raw.wav"
         if len(voices) == 1:
-            subprocess.run(["sox", voices[0], "-r", "16000", raw], check=True)
+            subprocess.run(["sox", "-R", voices[0], "-r", "16000", raw], check=True)
         else:
-            subprocess.run(["sox", "-m", *voices, "-r", "16000", raw], check=True)
-        subprocess.run(["sox", raw, fitted, "repeat", "3", "trim", "0", str(seconds)],
+            subprocess.run(["sox", "-R", "-m", *voices, "-r", "16000", raw], check=True)
+        subprocess.run(["sox", "-R", raw, fitted, "repeat", "3", "trim", "0", str(seconds)],
                        check=True)
         under = 10.0 + 2.5 * (number % 3) if how == "voice" else 5.0
     gain = rms(wav) / max(rms(fitted), 1e-9) * 10 ** (-under / 20)
     mixed = f"{wav}.{how}.wav"
     # Both halved so that the sum stays clear of clipping.
-    subprocess.run(["sox", "-m", "-v", "0.5", wav, "-v", str(0.5 * gain), fitted, mixed],
+    subprocess.run(["sox", "-R", "-m", "-v", "0.5", wav, "-v", str(0.5 * gain), fitted, mixed],
                    check=True)
     return mixed
 
@@ -234,15 +247,52 @@ def follow(tag, kind, body_file, spoken, script_words, within=None, voice="slt",
         subprocess.run(["sox", "-R", "-n", "-r", "16000", "-c", "1", "-b", "16", noise, "synth",
                         str(seconds_of(wav)), "pinknoise", "vol", "0.05"], check=True)
         mixed = f"{work}/{tag}-mixed.wav"
-        subprocess.run(["sox", "-m", wav, noise, mixed], check=True)
+        subprocess.run(["sox", "-R", "-m", wav, noise, mixed], check=True)
         wav = mixed
     wav = spoil(wav, how, number, voice)
     for mic in mic_settings:
         out = json.loads(run(cli, "follow", "--script", body_file, "--audio", wav,
                              "--mic-processing", mic, *engine_options))
-        measure(kind, mic, out, spoken, ends, within, script_words)
+        measure(kind, mic, out, spoken, ends, within, script_words, f"{tag} {body_file}")
 
-def measure(kind, mic, out, spoken, ends, within, script_words):
+def token_texts(body_file):
+    if body_file not in token_texts.cache:
+        tokens = json.loads(run(cli, "tokens", body_file))["tokens"]
+        token_texts.cache[body_file] = {t["i"]: t["text"] for t in tokens}
+    return token_texts.cache[body_file]
+token_texts.cache = {}
+
+def heard_by(out, t, count):
+    """The last `count` words the engine had handed on by audio time `t`."""
+    return [w for w in out["words"] if w.get("heardAt", w["t"]) <= t][-count:]
+
+def show_jump(kind, where, mic, out, event, last, previous):
+    tag, body_file = where.split(" ", 1)
+    texts = token_texts(body_file)
+    heard = " ".join(w["w"] + (f"[{w['acoustic']:g},{w['levelDb']:g}dB"
+                               f"{'' if w['confident'] else ',unsure'}]" if "acoustic" in w else "")
+                     for w in heard_by(out, event["t"], 8))
+    said = " ".join(texts.get(k, "?") for k in range(max(0, last - 3), last + 1))
+    went = " ".join(texts.get(k, "?") for k in range(max(0, event["cursor"] - 3), event["cursor"]))
+    print(f"jump {kind} {tag} mic {mic} t={event['t']:.1f}s: cursor {previous} -> "
+          f"{event['cursor']}, reader at {last} ({said}); last heard: {heard}; landed after: "
+          f"{went}")
+
+def folded(word):
+    return re.sub(r"[^\w]", "", word.lower())
+
+def write_evidence(kind, mic, out, spoken, starts, ends, jump_times):
+    with open(evidence_file, "a") as f:
+        for w in out["words"]:
+            if "acoustic" not in w:
+                continue
+            said = [s for (s, _), a, b in zip(spoken, starts, ends) if a <= w["t"] + 0.05 < b]
+            right = bool(said) and folded(said[0]) == folded(w["w"])
+            near_jump = any(w in heard_by(out, t, 3) for t in jump_times)
+            label = "right" if right else ("jump" if near_jump else "wrong")
+            f.write(f"{kind}\t{mic}\t{label}\t{w['w']}\t{w['acoustic']}\t{w['levelDb']}\n")
+
+def measure(kind, mic, out, spoken, ends, within, script_words, where=""):
     events = out["events"]
     passed_at = {}  # token → audio time the cursor first passed it
     for event in events:
@@ -257,11 +307,19 @@ def measure(kind, mic, out, spoken, ends, within, script_words):
         seen.add(k)
         if k in passed_at:
             lags.append(passed_at[k] - end)
+            if passed_at[k] - end > show_lag:
+                heard = [w for w in out["words"] if end - 1 <= w["t"] <= passed_at[k]]
+                print(f"lag {kind} {where.split()[0]} {passed_at[k] - end:.2f}s {word!r} "
+                      f"ended {end:.2f}s, passed {passed_at[k]:.2f}s; heard (start/handed on) "
+                      + " ".join(f"{w['w']}@{w['t']:.2f}/{w.get('heardAt', 0):.1f}"
+                                 for w in heard))
     # Ahead: the cursor passes a script word the reader has not begun (the end of the
     # word spoken before it is later than the move). A jump: more than JUMP such words at once,
     # counted once until the reader catches up.
     starts = [0.0] + ends[:-1]
     jumped = False
+    previous = 0
+    jump_times = []
     for event in events:
         begun = [k for k, s in zip(within, starts) if k is not None and s <= event["t"]]
         # Directions after the last begun word are passed with it, so only words count.
@@ -271,7 +329,13 @@ def measure(kind, mic, out, spoken, ends, within, script_words):
             ahead += 1
         if unbegun > JUMP and not jumped:
             jumps += 1
+            jump_times.append(event["t"])
+            if show_jumps:
+                show_jump(kind, where, mic, out, event, last, previous)
         jumped = unbegun > JUMP
+        previous = event["cursor"]
+    if evidence_file:
+        write_evidence(kind, mic, out, spoken, starts, ends, jump_times)
     r = results.setdefault((kind, mic), {"words": 0, "passed": 0, "lags": [], "ahead": 0,
                                          "jumps": 0, "rtf": [], "readings": 0})
     r["words"] += len(script_words)

@@ -54,7 +54,14 @@ Json wordList(const std::vector<TimedWord>& words)
 {
     Json list = Json::array();
     for (const TimedWord& word : words) {
-        list.push_back({{"w", word.w}, {"t", rounded(word.t, 0.001)}});
+        list.push_back({{"w", word.w},
+                        {"t", rounded(word.t, 0.001)},
+                        {"heardAt", rounded(word.heardAt, 0.001)}});
+        if (word.evidence != WordEvidence{}) {
+            list.back()["acoustic"] = rounded(word.evidence.acousticPerFrame, 0.1);
+            list.back()["levelDb"] = rounded(word.evidence.relativeLevelDb, 0.1);
+            list.back()["confident"] = word.evidence.confident;
+        }
     }
     return list;
 }
@@ -162,6 +169,7 @@ Command followCommand()
             Json events = Json::array();
             std::size_t cursor = tracker.cursor();
             std::vector<std::string> batch;
+            std::vector<WordConfidence> confidence;
             auto transcript = transcribeAudio(
                 engine.factory, std::move(engine.files), clip,
                 [&](const std::vector<TimedWord>& words, double audioSeconds) {
@@ -169,10 +177,13 @@ Command followCommand()
                         return;
                     }
                     batch.clear();
+                    confidence.clear();
                     for (const TimedWord& word : words) {
                         batch.push_back(word.w);
+                        confidence.push_back(word.evidence.confident ? WordConfidence::Confident
+                                                                     : WordConfidence::Unsure);
                     }
-                    const std::size_t moved = tracker.feed(batch);
+                    const std::size_t moved = tracker.feed(batch, confidence);
                     if (moved != cursor) {
                         cursor = moved;
                         events.push_back({{"t", rounded(audioSeconds, 0.001)}, {"cursor", cursor}});

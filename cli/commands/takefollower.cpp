@@ -65,7 +65,12 @@ void TakeFollower::deliver(TimelineCollector& collector, const SampleClock& cloc
             instants.emplace_back(now - std::llround((takeNow - takeSeconds) * 1000));
         }
         collector.heard(reply.words, instants, now);
-        const std::size_t moved = m_tracker.feed(reply.words);
+        std::vector<WordConfidence> confidence;
+        for (const WordEvidence& evidence : reply.evidence) {
+            confidence.push_back(evidence.confident ? WordConfidence::Confident
+                                                    : WordConfidence::Unsure);
+        }
+        const std::size_t moved = m_tracker.feed(reply.words, confidence);
         if (moved != m_cursor) {
             m_cursor = moved;
             collector.cursor(static_cast<std::int64_t>(moved), now);

@@ -127,7 +127,15 @@ Command followWordsCommand()
                         throw CliError("Word " + std::to_string(k + 1) + " in " + wordsPath +
                                        " is heard before the word ahead of it.");
                     }
-                    heard.push_back({item["w"].get<std::string>(), t});
+                    // Words the engine was unsure of say so; any other word is confident.
+                    if (item.contains("confident") && !item["confident"].is_boolean()) {
+                        throw CliError("Word " + std::to_string(k + 1) + " in " + wordsPath +
+                                       " has \"confident\" other than true or false.");
+                    }
+                    const bool unsure =
+                        item.contains("confident") && !item["confident"].get<bool>();
+                    heard.push_back({item["w"].get<std::string>(), t,
+                                     unsure ? WordConfidence::Unsure : WordConfidence::Confident});
                 }
 
                 json events = json::array();

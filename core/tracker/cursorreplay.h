@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tracker/trackertypes.h"
+
 #include <cstddef>
 #include <span>
 #include <string>
@@ -13,6 +15,7 @@ class VoiceTracker;
 struct HeardWord {
     std::string w;
     double t = 0;
+    WordConfidence confidence = WordConfidence::Confident;
 
     bool operator==(const HeardWord&) const = default;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace tellwave {
@@ -13,5 +14,9 @@ struct TrackerWord {
 
     bool operator==(const TrackerWord&) const = default;
 };
+
+/// How sure the speech engine is of a heard word. An unsure word still follows the reading
+/// word by word but never counts towards a far jump.
+enum class WordConfidence : std::uint8_t { Confident, Unsure };
 
 } // namespace tellwave

@@ -31,15 +31,17 @@ void VoiceTracker::setCursor(std::size_t tokenIndex)
     m_historyNext = 0;
     m_historySize = 0;
     m_pending.reset();
+    m_pendingAnchor.reset();
     m_runWord.reset();
     m_run.clear();
     m_runComplete = false;
 }
 
-std::size_t VoiceTracker::feed(std::span<const std::string> heard)
+std::size_t VoiceTracker::feed(std::span<const std::string> heard,
+                               std::span<const WordConfidence> confidence)
 {
-    for (const std::string& word : heard) {
-        feedWord(word);
+    for (std::size_t n = 0; n < heard.size(); ++n) {
+        feedWord(heard[n], n < confidence.size() ? confidence[n] : WordConfidence::Confident);
     }
     return m_cur;
 }
@@ -47,7 +49,7 @@ std::size_t VoiceTracker::feed(std::span<const std::string> heard)
 std::size_t VoiceTracker::feed(std::span<const std::string_view> heard)
 {
     for (const std::string_view word : heard) {
-        feedWord(word);
+        feedWord(word, WordConfidence::Confident);
     }
     return m_cur;
 }
@@ -71,8 +73,9 @@ const VoiceTracker::HistoryEntry& VoiceTracker::recent(std::size_t back) const
     return m_history[(m_historyNext + historyLimit - 1 - back) % historyLimit];
 }
 
-void VoiceTracker::feedWord(std::string_view heard)
+void VoiceTracker::feedWord(std::string_view heard, WordConfidence confidence)
 {
+    m_confident = confidence == WordConfidence::Confident;
     normalizeWordInto(heard, m_normalized);
     if (m_normalized.empty()) {
         return;
@@ -94,6 +97,8 @@ void VoiceTracker::accept(std::string_view normalized)
     entry.word.assign(normalized);
     entry.letters.clear();
     appendCodePoints(normalized, entry.letters);
+    entry.confident = m_confident;
+    entry.moved = false;
     m_historyNext = (m_historyNext + 1) % historyLimit;
     m_historySize = std::min(m_historySize + 1, historyLimit);
     step();
@@ -249,6 +254,7 @@ bool VoiceTracker::similarToWord(const std::string& heard, std::size_t k)
 
 void VoiceTracker::advanceTo(std::size_t k)
 {
+    m_history[(m_historyNext + historyLimit - 1) % historyLimit].moved = true;
     m_wi = k;
     m_cur = m_script->cursorAfter(k - 1);
 }
@@ -268,6 +274,14 @@ void VoiceTracker::step()
     const TrackerScript& script = *m_script;
     const std::size_t count = script.words().size();
     const std::u32string_view heard = recent(0).letters;
+
+    // A far phrase heard after an aside moves the cursor once this word goes on with it.
+    const std::optional<std::size_t> anchor = m_pendingAnchor;
+    m_pendingAnchor.reset();
+    if (anchor && *anchor + 1 < count && similarWords(heard, script.letters(*anchor + 1))) {
+        advanceTo(*anchor + 2);
+        return;
+    }
 
     // A skip proposed by the previous word happens once this word matches the word after it.
     const std::optional<std::size_t> proposed = m_pending;
@@ -295,6 +309,41 @@ void VoiceTracker::step()
     if (m_pending || m_historySize < anchorLength || count < anchorLength) {
         return;
     }
+    reanchor();
+}
+
+bool VoiceTracker::fiveInOrder(std::size_t y) const
+{
+    constexpr std::size_t five = anchorLength + 2;
+    if (m_historySize < five || y + 1 < five) {
+        return false;
+    }
+    std::size_t unsure = 0;
+    for (std::size_t back = 0; back < five; ++back) {
+        unsure += recent(back).confident ? 0 : 1;
+    }
+    return unsure <= 1 &&
+           similarWords(std::u32string_view(recent(anchorLength).letters),
+                        m_script->letters(y - anchorLength)) &&
+           similarWords(std::u32string_view(recent(anchorLength + 1).letters),
+                        m_script->letters(y - anchorLength - 1));
+}
+
+void VoiceTracker::reanchor()
+{
+    const TrackerScript& script = *m_script;
+    const std::size_t count = script.words().size();
+    bool sure = true;
+    for (std::size_t back = 0; back < anchorLength; ++back) {
+        sure = sure && recent(back).confident;
+    }
+    const bool before = m_historySize > anchorLength;
+    // Read from the script just before the phrase (the two words before it moved the cursor):
+    // a skip. Otherwise maybe an aside that happens to reuse a later phrase, which the next
+    // word tells apart. One word is not enough: an aside's "you know" matches a script's "No".
+    const bool reading =
+        !before || (recent(anchorLength).moved &&
+                    (m_historySize == anchorLength + 1 || recent(anchorLength + 1).moved));
 
     // The nearest place where the last three heard words are three consecutive script words,
     // the earlier place winning a tie. Visiting candidates by growing distance from the
@@ -324,10 +373,27 @@ void VoiceTracker::step()
         } else {
             y = above++;
         }
-        if (anchorsAt(y)) {
+        if (!anchorsAt(y)) {
+            continue;
+        }
+        if (y + 1 <= m_wi + lookahead) {
             advanceTo(y + 1);
             return;
         }
+        if (!sure && !fiveInOrder(y)) {
+            continue;
+        }
+        // Far. The word before, when it is the script's word before the phrase, makes four
+        // words read in order.
+        const bool fourth = before && y >= anchorLength &&
+                            similarWords(std::u32string_view(recent(anchorLength).letters),
+                                         script.letters(y - anchorLength));
+        if (!reading && !fourth) {
+            m_pendingAnchor = y;
+            return;
+        }
+        advanceTo(y + 1);
+        return;
     }
 }
 

@@ -21,6 +21,12 @@ namespace tellwave {
 /// previous word proposed, then against the expected word and the five after it, and finally,
 /// with the two words before it, as a phrase re-anchored 40 words behind to 60 ahead.
 ///
+/// A jump further ahead than the look-ahead reaches ("far") needs three words the engine is
+/// confident of (or five in order with one unsure), and unless the two words heard before the
+/// phrase moved the cursor (the speaker was reading) or the one before it is the script's word
+/// before the phrase, the next heard word must go on with the phrase before the cursor moves: an
+/// aside that reuses a later phrase of the script leaves the cursor where it was.
+///
 /// Words written with digits or symbols ("220", "£15", "7:30") are also heard as the run of
 /// words that says them: a run that begins a reading of such a word among the ones the
 /// look-ahead (or a proposed skip) would reach is held back until it ends the reading, and then
@@ -49,7 +55,9 @@ public:
     void setCursor(std::size_t tokenIndex);
 
     /// Takes a batch of heard words in the order spoken; returns the cursor after the last.
-    std::size_t feed(std::span<const std::string> heard);
+    /// `confidence` has one entry per word, or none when every word is confident.
+    std::size_t feed(std::span<const std::string> heard,
+                     std::span<const WordConfidence> confidence = {});
     std::size_t feed(std::span<const std::string_view> heard);
     std::size_t feed(std::initializer_list<std::string_view> heard);
 
@@ -60,6 +68,9 @@ public:
     [[nodiscard]] std::size_t expected() const { return m_wi; }
     /// A skip ahead proposed by the last heard word, waiting for the next to confirm it.
     [[nodiscard]] std::optional<std::size_t> pending() const { return m_pending; }
+    /// The last word of a phrase far ahead that the last heard words matched after an aside,
+    /// waiting for the next heard word to go on with it.
+    [[nodiscard]] std::optional<std::size_t> pendingAnchor() const { return m_pendingAnchor; }
     /// The accepted heard words, normalised, oldest first.
     [[nodiscard]] std::vector<std::string> history() const;
 
@@ -71,9 +82,11 @@ private:
     struct HistoryEntry {
         std::string word;
         std::u32string letters;
+        bool confident = true;
+        bool moved = false; ///< the rules moved the cursor on it: it was read from the script
     };
 
-    void feedWord(std::string_view heard);
+    void feedWord(std::string_view heard, WordConfidence confidence);
     void takeSpoken(const std::string& heard);
     void accept(std::string_view normalized);
     void completeRun();
@@ -84,11 +97,17 @@ private:
     void advanceTo(std::size_t k);
     [[nodiscard]] const HistoryEntry& recent(std::size_t back) const;
     [[nodiscard]] bool anchorsAt(std::size_t y) const;
+    void reanchor();
+    // The phrase ending at word y and the two words heard before it are five script words in
+    // order, at most one of them unsure: a speaker catching up, even through noise.
+    [[nodiscard]] bool fiveInOrder(std::size_t y) const;
 
     std::shared_ptr<const TrackerScript> m_script;
     std::size_t m_wi = 0;
     std::size_t m_cur = 0;
     std::optional<std::size_t> m_pending;
+    std::optional<std::size_t> m_pendingAnchor;
+    bool m_confident = true;                          // of the word being fed
     std::array<HistoryEntry, historyLimit> m_history; // a ring; m_historyNext is the oldest
     std::size_t m_historyNext = 0;
     std::size_t m_historySize = 0;

@@ -60,9 +60,18 @@ void RecognizerWorker::audio(AudioMessage& audio)
         m_decoder->accept(audio.sampleRate, part);
         m_utterance.addSamples(static_cast<std::int64_t>(part.size()));
 
+        const std::size_t sent = m_utterance.emitted();
         if (auto heard = m_utterance.take(m_decoder->result(), audio.sampleRate)) {
-            m_sink(WordsReply{std::move(heard->words), std::move(heard->times),
-                              static_cast<double>(m_utterance.totalSamples()) / audio.sampleRate});
+            WordsReply reply{std::move(heard->words),
+                             std::move(heard->times),
+                             static_cast<double>(m_utterance.totalSamples()) / audio.sampleRate,
+                             {}};
+            const std::vector<WordEvidence> evidence = m_decoder->evidence();
+            if (evidence.size() == sent + reply.words.size()) {
+                reply.evidence.assign(evidence.begin() + static_cast<std::ptrdiff_t>(sent),
+                                      evidence.end());
+            }
+            m_sink(std::move(reply));
         }
         if (m_decoder->isEndpoint()) {
             m_decoder->resetStream();

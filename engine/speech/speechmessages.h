@@ -24,10 +24,25 @@ struct PingMessage {};
 using SpeechMessage = std::variant<InitMessage, AudioMessage, ResetMessage, PingMessage>;
 
 struct ReadyReply {};
+
+/// What a decoder knows of how sure it is of a heard word.
+struct WordEvidence {
+    /// The word's acoustic score per 10 ms frame against the best-scoring state of each frame
+    /// (PocketSphinx's log units, 0 at best, more negative is a worse fit).
+    double acousticPerFrame = 0;
+    /// The word's sound level in dB against the speaker's recent level (0 when as loud).
+    double relativeLevelDb = 0;
+    bool confident = true;
+
+    bool operator==(const WordEvidence&) const = default;
+};
+
 struct WordsReply {
     std::vector<std::string> words;
     std::vector<double> times;
     double audioSeconds = 0; ///< audio fed since the last reset when these were recognised
+    /// One per word, or empty when the engine gives none: every word then counts as confident.
+    std::vector<WordEvidence> evidence;
 };
 struct PongReply {};
 struct ErrorReply {

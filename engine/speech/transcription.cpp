@@ -16,7 +16,8 @@ Result<Transcript> transcribeAudio(const RecognizerWorker::DecoderFactory& facto
     RecognizerWorker worker(factory, [&](SpeechReply reply) {
         if (auto* words = std::get_if<WordsReply>(&reply)) {
             for (std::size_t i = 0; i < words->words.size(); ++i) {
-                batch.push_back({words->words[i], words->times[i]});
+                batch.push_back({words->words[i], words->times[i],
+                                 i < words->evidence.size() ? words->evidence[i] : WordEvidence{}});
             }
         } else if (auto* failure = std::get_if<ErrorReply>(&reply)) {
             error = failure->message;
@@ -57,8 +58,12 @@ Result<Transcript> transcribeAudio(const RecognizerWorker::DecoderFactory& facto
         if (!error.empty()) {
             return Result<Transcript>::failure(error);
         }
+        const double fed = static_cast<double>(end) / clip.sampleRate;
+        for (TimedWord& word : batch) {
+            word.heardAt = fed;
+        }
         if (onBlock) {
-            onBlock(batch, static_cast<double>(end) / clip.sampleRate);
+            onBlock(batch, fed);
         }
         transcript.words.insert(transcript.words.end(), batch.begin(), batch.end());
         batch.clear();

@@ -14,6 +14,8 @@ namespace tellwave {
 struct TimedWord {
     std::string w;
     double t = 0; ///< start, seconds from the clip's start
+    WordEvidence evidence;
+    double heardAt = 0; ///< the audio fed, in seconds, when the recogniser handed it on
 };
 
 struct Transcript {

@@ -10,10 +10,14 @@
 #include <samplerate.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace tellwave {
 
@@ -23,6 +27,18 @@ namespace fs = std::filesystem;
 
 constexpr int decoderRate = 16000;
 constexpr double frameSeconds = 0.01;
+constexpr std::size_t frameSamples = 160;
+// The speaker's level is the loud end (95th percentile) of the last 5 s of frames: the reader's
+// own voice, whatever is underneath it.
+constexpr std::size_t levelFrames = 500;
+constexpr double levelPercentile = 0.95;
+constexpr double silenceDb = -100;
+// Below either, a word does not count towards a far jump of the cursor. Measured on the follow
+// benchmark (bench/speech_follow_bench.sh, EVIDENCE=FILE): five of the six misheard phrases that
+// jumped under pink noise and babble held a word past one of them, while only 3-8 % of rightly
+// heard words on plain readings (16 % under babble) fall past either.
+constexpr double leastAcousticPerFrame = -60;
+constexpr double leastRelativeLevelDb = -12;
 // PocketSphinx's voice activity detector says "not in speech" this long after speech ends.
 constexpr double vadPostSpeechSeconds = 0.5;
 constexpr double endAfterWordsSeconds = 0.8;
@@ -99,6 +115,7 @@ public:
             return; // the worker resets the stream before the next block
         }
         const std::vector<std::int16_t> pcm = toDecoderRate(sampleRate, samples);
+        measureLevels(pcm);
         ps_process_raw(m_decoder, pcm.data(), pcm.size(), FALSE, FALSE);
         m_samples += static_cast<std::int64_t>(pcm.size());
         m_decoderSamples += static_cast<std::int64_t>(pcm.size());
@@ -136,6 +153,16 @@ public:
         return out;
     }
 
+    std::vector<WordEvidence> evidence() override
+    {
+        std::vector<WordEvidence> out;
+        for (const GuessedWord& word : m_delivery.delivered()) {
+            const auto found = m_evidence.find(evidenceKey(word));
+            out.push_back(found != m_evidence.end() ? found->second : WordEvidence{});
+        }
+        return out;
+    }
+
     bool isEndpoint() override { return m_endpoint; }
 
     void resetStream() override
@@ -160,6 +187,60 @@ private:
         m_samples = 0;
         m_quietSamples = 0;
         m_delivery.startUtterance();
+        m_evidence.clear();
+        m_utteranceLevels.clear();
+        m_utteranceFirstFrame = m_decoderSamples / static_cast<std::int64_t>(frameSamples);
+    }
+
+    static std::pair<long long, long long> evidenceKey(const GuessedWord& word)
+    {
+        return {std::llround(word.start * 1000), std::llround(word.end * 1000)};
+    }
+
+    // Power of each 10 ms frame in dB (full scale 0), for the utterance and for the recent
+    // level of the speaker.
+    void measureLevels(std::span<const std::int16_t> pcm)
+    {
+        for (const std::int16_t sample : pcm) {
+            const double x = sample / 32768.0;
+            m_framePower += x * x;
+            if (++m_frameFill == frameSamples) {
+                const double power = m_framePower / frameSamples;
+                const auto db = static_cast<float>(power > 0 ? 10 * std::log10(power) : silenceDb);
+                m_utteranceLevels.push_back(db);
+                m_recentLevels[m_recentNext] = db;
+                m_recentNext = (m_recentNext + 1) % levelFrames;
+                m_recentCount = std::min(m_recentCount + 1, levelFrames);
+                m_framePower = 0;
+                m_frameFill = 0;
+            }
+        }
+        if (m_recentCount > 0) {
+            m_sorted.assign(m_recentLevels.begin(),
+                            m_recentLevels.begin() + static_cast<std::ptrdiff_t>(m_recentCount));
+            const auto at = static_cast<std::ptrdiff_t>(
+                std::lround(levelPercentile * static_cast<double>(m_recentCount - 1)));
+            std::nth_element(m_sorted.begin(), m_sorted.begin() + at, m_sorted.end());
+            m_speakerDb = m_sorted[static_cast<std::size_t>(at)];
+        }
+    }
+
+    // Mean power of the word's frames against the speaker's level.
+    [[nodiscard]] double relativeLevel(int startFrame, int endFrame) const
+    {
+        double power = 0;
+        int counted = 0;
+        for (int frame = startFrame; frame <= endFrame; ++frame) {
+            const std::int64_t at = frame - m_utteranceFirstFrame;
+            if (at >= 0 && at < static_cast<std::int64_t>(m_utteranceLevels.size())) {
+                power += std::pow(10.0, m_utteranceLevels[static_cast<std::size_t>(at)] / 10);
+                ++counted;
+            }
+        }
+        if (counted == 0 || power <= 0) {
+            return 0;
+        }
+        return 10 * std::log10(power / counted) - m_speakerDb;
     }
 
     std::vector<GuessedWord> hypothesis()
@@ -181,6 +262,16 @@ private:
                 return std::max(0.0, frame * frameSeconds - m_utteranceOffsetSeconds);
             };
             words.push_back({std::move(word), seconds(startFrame), seconds(endFrame + 1)});
+            int32 acoustic = 0;
+            int32 language = 0;
+            int32 backoff = 0;
+            ps_seg_prob(seg, &acoustic, &language, &backoff);
+            WordEvidence& evidence = m_evidence[evidenceKey(words.back())];
+            evidence.acousticPerFrame =
+                static_cast<double>(acoustic) / std::max(1, endFrame - startFrame + 1);
+            evidence.relativeLevelDb = relativeLevel(startFrame, endFrame);
+            evidence.confident = evidence.acousticPerFrame >= leastAcousticPerFrame &&
+                                 evidence.relativeLevelDb >= leastRelativeLevelDb;
         }
         return words;
     }
@@ -233,6 +324,17 @@ private:
     std::int64_t m_decoderSamples = 0; ///< fed since the decoder was made
     double m_utteranceOffsetSeconds = 0;
     HypothesisDelivery m_delivery;
+    // Keyed by the word's start and end in ms: delivered words are copies of guessed ones.
+    std::map<std::pair<long long, long long>, WordEvidence> m_evidence;
+    std::vector<float> m_utteranceLevels; ///< dB of each frame since the utterance began
+    std::int64_t m_utteranceFirstFrame = 0;
+    std::array<float, levelFrames> m_recentLevels{};
+    std::size_t m_recentNext = 0;
+    std::size_t m_recentCount = 0;
+    std::vector<float> m_sorted; // scratch
+    double m_speakerDb = 0;
+    double m_framePower = 0;
+    std::size_t m_frameFill = 0;
 };
 
 } // namespace

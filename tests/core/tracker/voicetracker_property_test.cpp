@@ -1,6 +1,6 @@
-// Random heard words on random scripts: the tracker keeps its invariants and moves exactly as
-// the three rules read plainly (a slow model below) would, whatever the precomputation, the
-// history ring and the nearest-first search do to make it fast.
+// Random heard words, some of them unsure, on random scripts: the tracker keeps its invariants
+// and moves exactly as the rules read plainly (a slow model below) would, whatever the
+// precomputation, the history ring and the nearest-first search do to make it fast.
 #include "text/scripttext.h"
 #include "tracker/similarity.h"
 #include "tracker/voicetracker.h"
@@ -48,10 +48,13 @@ public:
             }
         }
         history.clear();
+        sure.clear();
+        moved.clear();
         pending.reset();
+        pendingAnchor.reset();
     }
 
-    void feed(const std::string& heard)
+    void feed(const std::string& heard, bool confident = true)
     {
         const std::string word = normalizeWord(heard);
         if (word.empty() ||
@@ -59,8 +62,12 @@ public:
             return;
         }
         history.push_back(word);
+        sure.push_back(confident);
+        moved.push_back(false);
         if (history.size() > 8) {
             history.erase(history.begin());
+            sure.erase(sure.begin());
+            moved.erase(moved.begin());
         }
         step(word);
     }
@@ -69,6 +76,9 @@ public:
     std::size_t cur = 0;
     std::vector<std::string> history;
     std::optional<std::size_t> pending;
+    std::optional<std::size_t> pendingAnchor;
+    std::vector<bool> sure;  // each history word's confidence
+    std::vector<bool> moved; // whether each history word moved the cursor
 
 private:
     bool similarTo(const std::string& heard, long k) const
@@ -78,6 +88,7 @@ private:
 
     void advanceTo(std::size_t k)
     {
+        moved.back() = true;
         wi = k;
         cur = m_words[k - 1].t + 1;
         while (cur < m_tokens.size() && m_tokens[cur].isDir) {
@@ -87,9 +98,16 @@ private:
 
     void step(const std::string& heard)
     {
+        const long count = static_cast<long>(m_words.size());
+        const std::optional<std::size_t> anchor = pendingAnchor;
+        pendingAnchor.reset();
+        if (anchor && static_cast<long>(*anchor) + 1 < count &&
+            similarTo(heard, static_cast<long>(*anchor) + 1)) {
+            advanceTo(*anchor + 2);
+            return;
+        }
         const std::optional<std::size_t> proposed = pending;
         pending.reset();
-        const long count = static_cast<long>(m_words.size());
         if (proposed && static_cast<long>(*proposed) + 1 < count &&
             similarTo(heard, static_cast<long>(*proposed) + 1)) {
             advanceTo(*proposed + 2);
@@ -113,14 +131,29 @@ private:
         const long w = static_cast<long>(wi);
         const std::string& h1 = history[history.size() - 3];
         const std::string& h2 = history[history.size() - 2];
+        const std::size_t n = history.size();
+        const bool phraseSure = sure[n - 1] && sure[n - 2] && sure[n - 3];
+        const bool reading = n == 3 || (moved[n - 4] && (n == 4 || moved[n - 5]));
+        // Far: beyond the look-ahead's reach.
+        const auto far = [w](long y) { return y + 1 > w + 6; };
+        const auto five = [&](long y) {
+            const auto unsure =
+                std::count(sure.end() - std::min<long>(5, static_cast<long>(n)), sure.end(), false);
+            return n >= 5 && y >= 4 && unsure <= 1 && similarTo(history[n - 4], y - 3) &&
+                   similarTo(history[n - 5], y - 4);
+        };
         std::optional<long> best;
         for (long y = std::max(2L, w - 40); y <= std::min(count - 1, w + 60); ++y) {
-            if (similarTo(heard, y) && similarTo(h2, y - 1) && similarTo(h1, y - 2) &&
+            if ((!far(y) || phraseSure || five(y)) && similarTo(heard, y) && similarTo(h2, y - 1) &&
+                similarTo(h1, y - 2) &&
                 (!best || std::labs(y + 1 - w) < std::labs(*best + 1 - w))) {
                 best = y;
             }
         }
-        if (best) {
+        const bool fourth = best && n > 3 && *best >= 3 && similarTo(history[n - 4], *best - 3);
+        if (best && far(*best) && !reading && !fourth) {
+            pendingAnchor = static_cast<std::size_t>(*best);
+        } else if (best) {
             advanceTo(static_cast<std::size_t>(*best) + 1);
         }
     }
@@ -171,7 +204,10 @@ TEST(VoiceTrackerProperty, RandomWordsKeepTheInvariantsAndFollowTheRules)
                 plain.setCursor(jump);
             }
             std::vector<std::string> heard(random() % 4);
+            std::vector<WordConfidence> confidence;
             for (std::string& word : heard) {
+                confidence.push_back(random() % 5 == 0 ? WordConfidence::Unsure
+                                                       : WordConfidence::Confident);
                 // Mostly words from the script in reading order, so the tracker gets somewhere.
                 if (random() % 3 != 0 && plain.wi < tracker.words().size()) {
                     word = tokens[tracker.words()[plain.wi].t].text;
@@ -179,9 +215,9 @@ TEST(VoiceTrackerProperty, RandomWordsKeepTheInvariantsAndFollowTheRules)
                     word = kHeardWords[random() % kHeardWords.size()];
                 }
             }
-            const std::size_t cursor = tracker.feed(heard);
-            for (const std::string& word : heard) {
-                plain.feed(word);
+            const std::size_t cursor = tracker.feed(heard, confidence);
+            for (std::size_t n = 0; n < heard.size(); ++n) {
+                plain.feed(heard[n], confidence[n] == WordConfidence::Confident);
             }
 
             ASSERT_EQ(cursor, tracker.cursor());
@@ -196,6 +232,7 @@ TEST(VoiceTrackerProperty, RandomWordsKeepTheInvariantsAndFollowTheRules)
             ASSERT_EQ(tracker.cursor(), plain.cur);
             ASSERT_EQ(tracker.expected(), plain.wi);
             ASSERT_EQ(tracker.pending(), plain.pending);
+            ASSERT_EQ(tracker.pendingAnchor(), plain.pendingAnchor);
             ASSERT_EQ(tracker.history(), plain.history);
         }
     }

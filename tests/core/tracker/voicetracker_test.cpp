@@ -61,6 +61,8 @@ TEST(VoiceTracker, FollowsTheReaderThroughTheDocumentedEdges)
 {
     const std::string sample = "Layer three " + fillers(58) + " Upgrade two: silicone bed spacers.";
     const std::string tooFar = "Layer three " + fillers(59) + " Upgrade two: silicone bed spacers.";
+    const std::string aside =
+        "Upgrade one: a glass bed. " + fillers(20) + " the big fan of printers today.";
     const std::string twice =
         fillers(10) + " we go again " + fillers(31, 10) + " we go again " + fillers(13, 41);
     checkReadings({
@@ -184,6 +186,37 @@ TEST(VoiceTracker, FollowsTheReaderThroughTheDocumentedEdges)
          {filler(7), filler(8), filler(9)},
          {50, 50, 50},
          filler(50)},
+        {"an aside that reuses a later phrase leaves the cursor where it was",
+         aside,
+         0,
+         {"UPGRADE", "ONE", "A", "GLASS", "BED", "SO", "HONESTLY", "BIG", "FAN", "OF", "ANYWAY",
+          filler(0)},
+         {1, 2, 3, 4, 5, 5, 5, 5, 5, 5, 5, 6},
+         filler(1)},
+        {"after an aside a phrase far ahead moves once the next word goes on with it",
+         aside,
+         0,
+         {"UPGRADE", "ONE", "A", "GLASS", "BED", "SO", "HONESTLY", "BIG", "FAN", "OF", "PRINTERS"},
+         {1, 2, 3, 4, 5, 5, 5, 5, 5, 5, 30},
+         "today"},
+        {"one aside word that is also the script's next word is not reading",
+         aside,
+         0,
+         {"UPGRADE", "ONE", "A", "GLASS", "BED", "SO", filler(0), "BIG", "FAN", "OF", "ANYWAY"},
+         {1, 2, 3, 4, 5, 5, 6, 6, 6, 6, 6},
+         filler(1)},
+        {"while reading a phrase far ahead moves at once",
+         aside,
+         0,
+         {"UPGRADE", "ONE", "A", "GLASS", "BED", "BIG", "FAN", "OF"},
+         {1, 2, 3, 4, 5, 5, 5, 29},
+         "printers"},
+        {"after an aside going back moves at once",
+         aside,
+         10,
+         {"SO", "HONESTLY", "A", "GLASS", "BED"},
+         {10, 10, 10, 10, 5},
+         filler(0)},
         {"a skip over directions lands past them",
          "one [a] two [b] [c] three four",
          0,
@@ -191,6 +224,73 @@ TEST(VoiceTracker, FollowsTheReaderThroughTheDocumentedEdges)
          {2, 2, 7},
          ""},
     });
+}
+
+TEST(VoiceTracker, UnsureWordsFollowTheReadingButNeverJumpFar)
+{
+    constexpr auto sure = WordConfidence::Confident;
+    constexpr auto unsure = WordConfidence::Unsure;
+    const std::string script =
+        "Upgrade one: a glass bed. " + fillers(20) + " the big fan of printers today.";
+    struct Case {
+        std::string name;
+        std::size_t start;
+        std::vector<std::string> heard;
+        std::vector<WordConfidence> confidence;
+        std::size_t cursor;
+    };
+    const Case cases[] = {
+        {"unsure words read in order move word by word",
+         0,
+         {"UPGRADE", "ONE", "A"},
+         {unsure, unsure, unsure},
+         3},
+        {"a skip within the look-ahead takes unsure words",
+         0,
+         {"UPGRADE", "GLASS", "BED"},
+         {unsure, unsure, unsure},
+         5},
+        {"one unsure word in a far phrase keeps the cursor",
+         0,
+         {"UPGRADE", "BIG", "FAN", "OF"},
+         {sure, sure, unsure, sure},
+         1},
+        {"the same phrase heard surely jumps",
+         0,
+         {"UPGRADE", "BIG", "FAN", "OF"},
+         {sure, sure, sure, sure},
+         29},
+        {"unsure words still re-anchor behind",
+         10,
+         {"A", "GLASS", "BED"},
+         {unsure, unsure, unsure},
+         5},
+        {"after an aside an unsure next word still goes on with a sure phrase",
+         0,
+         {"UPGRADE", "SO", "BIG", "FAN", "OF", "PRINTERS"},
+         {sure, sure, sure, sure, sure, unsure},
+         30},
+        {"four words in order with one unsure keep the cursor",
+         0,
+         {"UPGRADE", "BIG", "FAN", "OF", "PRINTERS"},
+         {sure, sure, sure, unsure, sure},
+         1},
+        {"five words in order with one unsure jump",
+         0,
+         {"UPGRADE", "THE", "BIG", "FAN", "OF", "PRINTERS"},
+         {sure, sure, sure, unsure, sure, sure},
+         30},
+        {"five words in order with two unsure keep the cursor",
+         0,
+         {"UPGRADE", "THE", "BIG", "FAN", "OF", "PRINTERS"},
+         {sure, unsure, sure, unsure, sure, sure},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VoiceTracker tracker = trackerOn(script, c.start);
+        EXPECT_EQ(tracker.feed(c.heard, c.confidence), c.cursor);
+    }
 }
 
 TEST(VoiceTracker, StartsAtTheGivenCursor)
