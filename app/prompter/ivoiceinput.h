@@ -1,6 +1,7 @@
 #pragma once
 
 #include "text/scripttext.h"
+#include "tracker/trackertypes.h"
 
 #include <cstddef>
 #include <functional>
@@ -22,7 +23,11 @@ struct VoiceError {
 
 /// What the session hears from a running engine. Every handler runs on the window's thread.
 struct VoiceHandlers {
-    std::function<void(const std::vector<std::string>& words)> words;
+    /// `confidence` has one entry per word, or none when the engine gives none (every word then
+    /// counts as confident).
+    std::function<void(const std::vector<std::string>& words,
+                       const std::vector<WordConfidence>& confidence)>
+        words;
     std::function<void(double rms)> level;
     std::function<void()> lost;
     /// The engine could not start; nothing is left running.

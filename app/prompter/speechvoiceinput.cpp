@@ -49,7 +49,7 @@ void SpeechVoiceInput::start(const VoiceStart& what, VoiceHandlers handlers)
         connect(m_speaker.get(), &SimulatedSpeaker::words, this,
                 [this, words = handlers.words](const QStringList& heard) {
                     emit this->heard(heard, QList<qint64>(heard.size(), -1));
-                    words(toWords(heard));
+                    words(toWords(heard), {});
                 });
         m_speaker->start();
         return;
@@ -70,7 +70,8 @@ void SpeechVoiceInput::start(const VoiceStart& what, VoiceHandlers handlers)
     connect(engine, &SpeechEngine::started, this, [this] { m_started = true; });
     connect(engine, &SpeechEngine::words, this,
             [this, engine, words = handlers.words](const QStringList& heard,
-                                                   const QList<double>& times, double) {
+                                                   const QList<double>& times, double,
+                                                   const QList<bool>& confident) {
                 QList<qint64> instants(heard.size(), -1);
                 if (const auto zero = engine->audioZero()) {
                     for (qsizetype i = 0; i < heard.size() && i < times.size(); ++i) {
@@ -78,7 +79,11 @@ void SpeechVoiceInput::start(const VoiceStart& what, VoiceHandlers handlers)
                     }
                 }
                 emit this->heard(heard, instants);
-                words(toWords(heard));
+                std::vector<WordConfidence> confidence;
+                for (const bool sure : confident) {
+                    confidence.push_back(sure ? WordConfidence::Confident : WordConfidence::Unsure);
+                }
+                words(toWords(heard), confidence);
             });
     connect(engine, &SpeechEngine::level, this,
             [level = handlers.level](double rms) { level(rms); });

@@ -54,9 +54,10 @@ void VoiceFollowing::start(const VoiceStart& what, std::shared_ptr<const Tracker
     m_healthTimer.start(healthTickMs, true, [this] { healthTick(); });
 
     VoiceHandlers handlers;
-    handlers.words = [this, stretch](const std::vector<std::string>& words) {
+    handlers.words = [this, stretch](const std::vector<std::string>& words,
+                                     const std::vector<WordConfidence>& confidence) {
         if (stretch == m_stretch) {
-            onWords(words);
+            onWords(words, confidence);
         }
     };
     handlers.level = [this, stretch](double rms) {
@@ -136,7 +137,8 @@ void VoiceFollowing::keepStepping(bool waitOnPause, int pace)
     }
 }
 
-void VoiceFollowing::onWords(const std::vector<std::string>& words)
+void VoiceFollowing::onWords(const std::vector<std::string>& words,
+                             const std::vector<WordConfidence>& confidence)
 {
     if (words.empty()) {
         return;
@@ -144,7 +146,11 @@ void VoiceFollowing::onWords(const std::vector<std::string>& words)
     const std::int64_t now = m_clock.now();
     m_lastWordAt = now;
     m_health->word(now);
-    const std::size_t cursor = m_tracker->feed(std::span<const std::string>(words));
+    // Evidence that doesn't line up with the words is left out rather than misapplied.
+    const std::span<const WordConfidence> evidence =
+        confidence.size() == words.size() ? std::span<const WordConfidence>(confidence)
+                                          : std::span<const WordConfidence>();
+    const std::size_t cursor = m_tracker->feed(std::span<const std::string>(words), evidence);
     m_estimator->record(static_cast<std::int64_t>(m_hooks.wordsBefore(cursor)), now);
     m_hooks.heard(cursor);
 }

@@ -69,7 +69,8 @@ public:
     void keepStepping(bool waitOnPause, int pace);
 
 private:
-    void onWords(const std::vector<std::string>& words);
+    void onWords(const std::vector<std::string>& words,
+                 const std::vector<WordConfidence>& confidence);
     void onError(const VoiceError& error);
     void healthTick();
 

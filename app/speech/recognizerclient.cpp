@@ -123,9 +123,13 @@ void RecognizerClient::start(const SpeechEngineOptions& options, QObject* contex
                             for (const std::string& word : words->words) {
                                 list.append(QString::fromStdString(word));
                             }
+                            QList<bool> confident;
+                            for (const WordEvidence& evidence : words->evidence) {
+                                confident.append(evidence.confident);
+                            }
                             emit raw->words(list,
                                             QList<double>(words->times.begin(), words->times.end()),
-                                            words->audioSeconds);
+                                            words->audioSeconds, confident);
                         } else if (auto* error = std::get_if<ErrorReply>(&reply)) {
                             emit raw->failed(QString::fromStdString(error->message));
                         } else {

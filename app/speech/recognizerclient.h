@@ -32,7 +32,9 @@ public:
 
 signals:
     void ready();
-    void words(const QStringList& words, const QList<double>& times, double audioSeconds);
+    /// `confident` has one entry per word, or is empty when the engine gives no evidence.
+    void words(const QStringList& words, const QList<double>& times, double audioSeconds,
+               const QList<bool>& confident);
     void failed(const QString& message);
     void pong();
 

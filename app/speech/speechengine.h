@@ -66,7 +66,9 @@ signals:
     void started();
     /// New words of the current utterance, each with its start time in seconds since this
     /// start; `audioSeconds` is how much audio had been fed when they were recognised.
-    void words(const QStringList& words, const QList<double>& times, double audioSeconds);
+    /// `confident` has one entry per word, or is empty when the engine gives no evidence.
+    void words(const QStringList& words, const QList<double>& times, double audioSeconds,
+               const QList<bool>& confident);
     /// The RMS of one captured block (about 100 ms).
     void level(double rms);
     /// The microphone disappeared, stopped or went silent.

@@ -58,7 +58,7 @@ public:
                                  out.push_back(word.toStdString());
                              }
                              ++heardBatches;
-                             words(out);
+                             words(out, {});
                          });
         m_speaker->start();
     }

@@ -34,7 +34,11 @@ public:
     void setPosition(std::size_t tokenIndex) override { positions.push_back(tokenIndex); }
     void dropout(int ms) override { dropouts.push_back(ms); }
 
-    void say(std::vector<std::string> words) { m_handlers.words(words); }
+    void say(std::vector<std::string> words) { m_handlers.words(words, {}); }
+    void say(std::vector<std::string> words, std::vector<WordConfidence> confidence)
+    {
+        m_handlers.words(words, confidence);
+    }
     void level(double rms) { m_handlers.level(rms); }
     void fail(VoiceError error) { m_handlers.error(error); }
 

@@ -177,7 +177,12 @@ TEST_F(SessionTest, ParagraphJumpsAndTheTrackerReanchors)
     EXPECT_EQ(session->cursor(), 6u);
     session->jumpToParagraph(99);
     EXPECT_EQ(session->cursor(), 18u);
-    // Heard three paragraphs on from the start, the tracker finds the reader.
+    // Heard three paragraphs on from the start, the tracker finds the reader, but only from
+    // words the engine is sure of.
+    session->setCursor(0);
+    const auto unsure = WordConfidence::Unsure;
+    voice.say({"upgrade", "two", "silicone"}, {WordConfidence::Confident, unsure, unsure});
+    EXPECT_EQ(session->cursor(), 0u);
     session->setCursor(0);
     voice.say({"upgrade", "two", "silicone"});
     EXPECT_EQ(session->cursor(), 21u);
