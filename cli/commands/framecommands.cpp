@@ -90,7 +90,6 @@ void writePng(const QImage& image, const fs::path& out)
         throw CliError("Couldn’t write " + out.string() + ".");
     }
 }
-#endif
 
 fs::path checkedOut(const std::string& out)
 {
@@ -105,6 +104,7 @@ fs::path checkedOut(const std::string& out)
     }
     return path;
 }
+#endif
 
 CommandOutput drawFrameFrom(const Arguments& arguments, CliContext& context)
 {
