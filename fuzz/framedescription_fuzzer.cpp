@@ -16,7 +16,7 @@ void fail(const char* what)
     std::abort();
 }
 
-std::int64_t checkVisual(const tellwave::VisualSpec& visual)
+std::int64_t checkVisual(const tellwave::VisualRecord& visual)
 {
     if (visual.isImage()) {
         return 0;
@@ -49,20 +49,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fail("a refusal is not one line");
         }
     } else {
-        const tellwave::FrameDescriptionSpec& spec = parsed.value();
-        std::int64_t pixels = spec.main ? checkVisual(*spec.main) : 0;
-        if (spec.bubble) {
-            pixels += checkVisual(spec.bubble->visual);
-            if (!oneOf(spec.bubble->corner, {"tl", "tr", "bl", "br"}) ||
-                !oneOf(spec.bubble->size, {"s", "m", "l"}) ||
-                !oneOf(spec.bubble->shape, {"circle", "rounded"})) {
+        const tellwave::FrameDescriptionRecord& record = parsed.value();
+        std::int64_t pixels = record.main ? checkVisual(*record.main) : 0;
+        if (record.bubble) {
+            pixels += checkVisual(record.bubble->visual);
+            if (!oneOf(record.bubble->corner, {"tl", "tr", "bl", "br"}) ||
+                !oneOf(record.bubble->size, {"s", "m", "l"}) ||
+                !oneOf(record.bubble->shape, {"circle", "rounded"})) {
                 fail("a bubble choice the drawing doesn't know was accepted");
             }
         }
-        if (spec.overlays.size() > tellwave::kMaxOverlays) {
+        if (record.overlays.size() > tellwave::kMaxOverlays) {
             fail("too many overlays were accepted");
         }
-        for (const tellwave::OverlaySpec& overlay : spec.overlays) {
+        for (const tellwave::OverlayRecord& overlay : record.overlays) {
             pixels += checkVisual(overlay.visual);
             if (!oneOf(overlay.layout, {"full", "pip"})) {
                 fail("an overlay layout the drawing doesn't know was accepted");
@@ -71,11 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (pixels > tellwave::kMaxColourPixels) {
             fail("colour pictures beyond the limit were accepted");
         }
-        if (!oneOf(spec.mainFit, {"cover", "contain"}) ||
-            !oneOf(spec.captionStyle, {"bar", "bold"})) {
+        if (!oneOf(record.mainFit, {"cover", "contain"}) ||
+            !oneOf(record.captionStyle, {"bar", "bold"})) {
             fail("a fit or caption style the drawing doesn't know was accepted");
         }
-        if (spec.caption && spec.caption->size() > tellwave::kMaxCaptionBytes) {
+        if (record.caption && record.caption->size() > tellwave::kMaxCaptionBytes) {
             fail("an overlong caption was accepted");
         }
     }

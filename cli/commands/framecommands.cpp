@@ -26,50 +26,50 @@ namespace fs = std::filesystem;
 constexpr const char* kUsage = "draw-frame [FILE|-] --size WxH --out FILE.png";
 
 #ifdef TELLWAVE_CLI_VIDEO
-QImage loadPicture(const VisualSpec& spec, const fs::path& base)
+QImage loadPicture(const VisualRecord& record, const fs::path& base)
 {
-    if (!spec.isImage()) {
-        QImage plain(spec.width, spec.height, QImage::Format_RGB32);
+    if (!record.isImage()) {
+        QImage plain(record.width, record.height, QImage::Format_RGB32);
         if (plain.isNull()) {
-            throw CliError("There isn’t memory for a " + std::to_string(spec.width) + " × " +
-                           std::to_string(spec.height) + " picture.");
+            throw CliError("There isn’t memory for a " + std::to_string(record.width) + " × " +
+                           std::to_string(record.height) + " picture.");
         }
-        plain.fill(QColor::fromRgb(spec.colour));
+        plain.fill(QColor::fromRgb(record.colour));
         return plain;
     }
     const fs::path path =
-        fs::path(spec.image).is_absolute() ? fs::path(spec.image) : base / spec.image;
+        fs::path(record.image).is_absolute() ? fs::path(record.image) : base / record.image;
     QImageReader reader(QString::fromStdString(path.string()));
     // The size a file declares is checked before its pixels are allocated.
     const QSize declared = reader.size();
     if (declared.width() > kMaxFrameSide || declared.height() > kMaxFrameSide) {
-        throw CliError(spec.image + " is larger than " + std::to_string(kMaxFrameSide) +
+        throw CliError(record.image + " is larger than " + std::to_string(kMaxFrameSide) +
                        " pixels on a side.");
     }
     QImage picture = reader.read();
     if (picture.isNull()) {
-        throw CliError(spec.image +
+        throw CliError(record.image +
                        " doesn’t load as a picture: " + reader.errorString().toStdString() + ".");
     }
     return picture;
 }
 
-FrameDescription pictured(const FrameDescriptionSpec& spec, const fs::path& base)
+FrameDescription pictured(const FrameDescriptionRecord& record, const fs::path& base)
 {
     FrameDescription frame;
-    if (spec.main) {
-        frame.main = loadPicture(*spec.main, base);
+    if (record.main) {
+        frame.main = loadPicture(*record.main, base);
     }
-    frame.mainFit = spec.mainFit;
-    if (spec.bubble) {
-        frame.bubble = FrameBubble{loadPicture(spec.bubble->visual, base), spec.bubble->corner,
-                                   spec.bubble->size, spec.bubble->shape};
+    frame.mainFit = record.mainFit;
+    if (record.bubble) {
+        frame.bubble = FrameBubble{loadPicture(record.bubble->visual, base), record.bubble->corner,
+                                   record.bubble->size, record.bubble->shape};
     }
-    for (const OverlaySpec& overlay : spec.overlays) {
+    for (const OverlayRecord& overlay : record.overlays) {
         frame.overlays.push_back(FrameOverlay{loadPicture(overlay.visual, base), overlay.layout});
     }
-    frame.caption = spec.caption;
-    frame.captionStyle = spec.captionStyle;
+    frame.caption = record.caption;
+    frame.captionStyle = record.captionStyle;
     return frame;
 }
 
@@ -125,15 +125,15 @@ CommandOutput drawFrameFrom(const Arguments& arguments, CliContext& context)
     const fs::path target = checkedOut(*out);
     const std::string* path =
         arguments.positional().empty() ? nullptr : arguments.positional().data();
-    const auto spec = frameDescriptionFromJson(readInput(path, context));
-    if (!spec) {
-        throw CliError(spec.error());
+    const auto record = frameDescriptionFromJson(readInput(path, context));
+    if (!record) {
+        throw CliError(record.error());
     }
     // Pictures named in a description file are found beside it.
     const fs::path base =
         path != nullptr && *path != "-" ? fs::absolute(*path).parent_path() : fs::current_path();
     const auto application = offscreenApplication();
-    const FrameDescription frame = pictured(spec.value(), base);
+    const FrameDescription frame = pictured(record.value(), base);
     const auto [width, height] = size.value();
     QImage image(width, height, QImage::Format_RGB32);
     if (image.isNull()) {

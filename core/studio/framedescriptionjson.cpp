@@ -80,18 +80,18 @@ std::optional<std::uint32_t> colourFromText(std::string_view text)
     return colour;
 }
 
-VisualSpec visual(const nlohmann::json& value, std::string_view where)
+VisualRecord visual(const nlohmann::json& value, std::string_view where)
 {
     if (!value.is_object()) {
         throw Refusal{quotedName(where) + kVisualForm};
     }
-    VisualSpec spec;
+    VisualRecord record;
     if (const nlohmann::json* image = field(value, "image")) {
         if (!image->is_string() || image->get_ref<const std::string&>().empty()) {
             throw Refusal{quotedName(std::string(where) + ".image") + " is a file's path."};
         }
-        spec.image = image->get<std::string>();
-        return spec;
+        record.image = image->get<std::string>();
+        return record;
     }
     const nlohmann::json* colour = field(value, "color");
     if (colour == nullptr) {
@@ -102,27 +102,27 @@ VisualSpec visual(const nlohmann::json& value, std::string_view where)
     if (!parsed) {
         throw Refusal{quotedName(std::string(where) + ".color") + " is a colour as \"#rrggbb\"."};
     }
-    spec.colour = *parsed;
-    spec.width = side(value, "width", where);
-    spec.height = side(value, "height", where);
-    return spec;
+    record.colour = *parsed;
+    record.width = side(value, "width", where);
+    record.height = side(value, "height", where);
+    return record;
 }
 
-std::int64_t colourPixels(const VisualSpec& spec)
+std::int64_t colourPixels(const VisualRecord& record)
 {
-    return spec.isImage() ? 0 : std::int64_t{spec.width} * spec.height;
+    return record.isImage() ? 0 : std::int64_t{record.width} * record.height;
 }
 
-FrameDescriptionSpec description(const nlohmann::json& value)
+FrameDescriptionRecord description(const nlohmann::json& value)
 {
     if (!value.is_object()) {
         throw Refusal{"A frame description is a JSON object."};
     }
-    FrameDescriptionSpec spec;
+    FrameDescriptionRecord record;
     if (const nlohmann::json* main = field(value, "main")) {
-        spec.main = visual(*main, "main");
+        record.main = visual(*main, "main");
     }
-    spec.mainFit = oneOf(value, "mainFit", "mainFit", {"cover", "contain"}, spec.mainFit);
+    record.mainFit = oneOf(value, "mainFit", "mainFit", {"cover", "contain"}, record.mainFit);
     if (const nlohmann::json* bubble = field(value, "bubble")) {
         if (!bubble->is_object()) {
             throw Refusal{R"("bubble" is an object with "visual", "corner", "size" and "shape".)"};
@@ -131,13 +131,13 @@ FrameDescriptionSpec description(const nlohmann::json& value)
         if (picture == nullptr) {
             throw Refusal{std::string(R"("bubble.visual")") + kVisualForm};
         }
-        BubbleSpec made;
+        BubbleRecord made;
         made.visual = visual(*picture, "bubble.visual");
         made.corner =
             oneOf(*bubble, "corner", "bubble.corner", {"tl", "tr", "bl", "br"}, made.corner);
         made.size = oneOf(*bubble, "size", "bubble.size", {"s", "m", "l"}, made.size);
         made.shape = oneOf(*bubble, "shape", "bubble.shape", {"circle", "rounded"}, made.shape);
-        spec.bubble = std::move(made);
+        record.bubble = std::move(made);
     }
     if (const nlohmann::json* overlays = field(value, "overlays")) {
         if (!overlays->is_array()) {
@@ -153,10 +153,10 @@ FrameDescriptionSpec description(const nlohmann::json& value)
             if (picture == nullptr) {
                 throw Refusal{quotedName(where) + R"( is {"visual","layout"}.)"};
             }
-            OverlaySpec overlay;
+            OverlayRecord overlay;
             overlay.visual = visual(*picture, where + ".visual");
             overlay.layout = oneOf(entry, "layout", where + ".layout", {"full", "pip"}, "full");
-            spec.overlays.push_back(std::move(overlay));
+            record.overlays.push_back(std::move(overlay));
         }
     }
     if (const nlohmann::json* caption = field(value, "caption")) {
@@ -167,35 +167,35 @@ FrameDescriptionSpec description(const nlohmann::json& value)
             throw Refusal{"A caption is at most " + std::to_string(kMaxCaptionBytes) +
                           " characters."};
         }
-        spec.caption = caption->get<std::string>();
+        record.caption = caption->get<std::string>();
     }
-    spec.captionStyle =
-        oneOf(value, "captionStyle", "captionStyle", {"bar", "bold"}, spec.captionStyle);
+    record.captionStyle =
+        oneOf(value, "captionStyle", "captionStyle", {"bar", "bold"}, record.captionStyle);
 
-    std::int64_t pixels = spec.main ? colourPixels(*spec.main) : 0;
-    pixels += spec.bubble ? colourPixels(spec.bubble->visual) : 0;
-    for (const OverlaySpec& overlay : spec.overlays) {
+    std::int64_t pixels = record.main ? colourPixels(*record.main) : 0;
+    pixels += record.bubble ? colourPixels(record.bubble->visual) : 0;
+    for (const OverlayRecord& overlay : record.overlays) {
         pixels += colourPixels(overlay.visual);
     }
     if (pixels > kMaxColourPixels) {
         throw Refusal{"The colour pictures add up to more than " + std::to_string(kMaxFrameSide) +
                       " × " + std::to_string(kMaxFrameSide) + " pixels."};
     }
-    return spec;
+    return record;
 }
 
 } // namespace
 
-Result<FrameDescriptionSpec> frameDescriptionFromJson(std::string_view text)
+Result<FrameDescriptionRecord> frameDescriptionFromJson(std::string_view text)
 {
     const std::optional<nlohmann::json> value = parseStoredJson(text);
     if (!value) {
-        return Result<FrameDescriptionSpec>::failure("The frame description isn’t JSON.");
+        return Result<FrameDescriptionRecord>::failure("The frame description isn’t JSON.");
     }
     try {
         return description(*value);
     } catch (const Refusal& refusal) {
-        return Result<FrameDescriptionSpec>::failure(refusal.message);
+        return Result<FrameDescriptionRecord>::failure(refusal.message);
     }
 }
 

@@ -22,7 +22,7 @@ inline constexpr std::size_t kMaxOverlays = 16;
 inline constexpr std::size_t kMaxCaptionBytes = 2000;
 
 /// {"image":PATH} or {"color":"#rrggbb","width":W,"height":H}.
-struct VisualSpec {
+struct VisualRecord {
     std::string image;
     /// 0xRRGGBB; used when `image` is empty.
     std::uint32_t colour = 0;
@@ -30,39 +30,39 @@ struct VisualSpec {
     int height = 0;
 
     [[nodiscard]] bool isImage() const { return !image.empty(); }
-    bool operator==(const VisualSpec&) const = default;
+    bool operator==(const VisualRecord&) const = default;
 };
 
-struct BubbleSpec {
-    VisualSpec visual;
+struct BubbleRecord {
+    VisualRecord visual;
     std::string corner = "bl";
     std::string size = "m";
     std::string shape = "circle";
 
-    bool operator==(const BubbleSpec&) const = default;
+    bool operator==(const BubbleRecord&) const = default;
 };
 
-struct OverlaySpec {
-    VisualSpec visual;
+struct OverlayRecord {
+    VisualRecord visual;
     std::string layout = "full";
 
-    bool operator==(const OverlaySpec&) const = default;
+    bool operator==(const OverlayRecord&) const = default;
 };
 
-struct FrameDescriptionSpec {
-    std::optional<VisualSpec> main;
+struct FrameDescriptionRecord {
+    std::optional<VisualRecord> main;
     std::string mainFit = "cover";
-    std::optional<BubbleSpec> bubble;
-    std::vector<OverlaySpec> overlays;
+    std::optional<BubbleRecord> bubble;
+    std::vector<OverlayRecord> overlays;
     std::optional<std::string> caption;
     std::string captionStyle = "bar";
 
-    bool operator==(const FrameDescriptionSpec&) const = default;
+    bool operator==(const FrameDescriptionRecord&) const = default;
 };
 
 /// The description in `text`; fields it does not know are ignored, and a field of the wrong
 /// kind or out of range fails with a one-line message naming it.
-[[nodiscard]] Result<FrameDescriptionSpec> frameDescriptionFromJson(std::string_view text);
+[[nodiscard]] Result<FrameDescriptionRecord> frameDescriptionFromJson(std::string_view text);
 
 struct FrameSideLengths {
     int width = 0;
