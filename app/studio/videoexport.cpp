@@ -126,8 +126,9 @@ public:
                 if (d == lists.firstFrame) {
                     const Overlay& overlay = m_inputs.edit.overlays[lists.overlay];
                     if (const auto file = fileOf(m_inputs.overlayFiles, overlay.id)) {
-                        overlays[k] = FrameReader::open(*file, lists.times, m_size.width,
-                                                        m_size.height, FramePixels::Yuv420);
+                        overlays[k] =
+                            FrameReader::open(*file, lists.times, m_size.width, m_size.height,
+                                              FramePixels::Yuv420, FrameFit::Cover);
                     }
                 }
                 if (overlays[k]) {
@@ -158,8 +159,9 @@ private:
         const Take& take = *clip.take;
         if (take.camera.value_or(true)) {
             if (const auto file = fileOf(m_inputs.mainFiles, take.id)) {
+                // Read to cover the frame: a camera cropped to a tall frame stays sharp.
                 m_camera = FrameReader::open(*file, lists.takeTimes, m_size.width, m_size.height,
-                                             FramePixels::Yuv420);
+                                             FramePixels::Yuv420, FrameFit::Cover);
             }
         }
         if (take.screen) {
@@ -171,7 +173,7 @@ private:
         for (const auto& [angleId, times] : lists.angleTimes) {
             if (const auto file = fileOf(m_inputs.angleFiles, angleFileId(take.id, angleId))) {
                 if (auto reader = FrameReader::open(*file, times, m_size.width, m_size.height,
-                                                    FramePixels::Yuv420)) {
+                                                    FramePixels::Yuv420, FrameFit::Cover)) {
                     m_angles.emplace(angleId, std::move(*reader));
                 }
             }

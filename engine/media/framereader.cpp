@@ -48,6 +48,7 @@ struct FrameReader::Impl {
     int fitWidth = 0;
     int fitHeight = 0;
     FramePixels pixels = FramePixels::Bgra;
+    FrameFit fit = FrameFit::Contain;
 
     std::optional<Decoded> current;
     std::optional<Decoded> ahead;
@@ -166,10 +167,19 @@ std::optional<VideoFrame> FrameReader::Impl::convert(const Decoded& decoded)
     int width = frame.width;
     int height = frame.height;
     if (fitWidth > 0 && fitHeight > 0) {
-        const double scale = std::min(static_cast<double>(fitWidth) / frame.width,
-                                      static_cast<double>(fitHeight) / frame.height);
-        width = std::clamp(static_cast<int>(std::lround(frame.width * scale)), 1, fitWidth);
-        height = std::clamp(static_cast<int>(std::lround(frame.height * scale)), 1, fitHeight);
+        const double across = static_cast<double>(fitWidth) / frame.width;
+        const double down = static_cast<double>(fitHeight) / frame.height;
+        if (fit == FrameFit::Contain) {
+            const double scale = std::min(across, down);
+            width = std::clamp(static_cast<int>(std::lround(frame.width * scale)), 1, fitWidth);
+            height = std::clamp(static_cast<int>(std::lround(frame.height * scale)), 1, fitHeight);
+        } else {
+            const double scale = std::max(across, down);
+            width = std::clamp(static_cast<int>(std::lround(frame.width * scale)), fitWidth,
+                               std::max(fitWidth, kMaxSide));
+            height = std::clamp(static_cast<int>(std::lround(frame.height * scale)), fitHeight,
+                                std::max(fitHeight, kMaxSide));
+        }
     }
     if (pixels == FramePixels::Yuv420) {
         return toPlanes(decoded, width, height);
@@ -326,7 +336,7 @@ ConstPicturePlanes VideoFrame::planes() const
 
 std::optional<FrameReader> FrameReader::open(const std::filesystem::path& path,
                                              std::vector<double> times, int fitWidth, int fitHeight,
-                                             FramePixels pixels)
+                                             FramePixels pixels, FrameFit fit)
 {
     if (times.empty()) {
         return std::nullopt;
@@ -373,6 +383,7 @@ std::optional<FrameReader> FrameReader::open(const std::filesystem::path& path,
     impl->fitWidth = fitWidth;
     impl->fitHeight = fitHeight;
     impl->pixels = pixels;
+    impl->fit = fit;
     impl->pool.reserve(kPoolSize);
     for (int i = 0; i < kPoolSize; ++i) {
         impl->pool.push_back(std::make_shared<std::vector<std::uint8_t>>());

@@ -30,6 +30,10 @@ struct VideoFrame {
     [[nodiscard]] ConstPicturePlanes planes() const;
 };
 
+/// How a picture meets the box it is scaled to: within it whole, or over it whole (for a
+/// picture that will be cropped to fill a frame, so it is never enlarged afterwards).
+enum class FrameFit { Contain, Cover };
+
 /// How a reader gives its pictures.
 enum class FramePixels {
     Bgra,
@@ -53,7 +57,8 @@ public:
     [[nodiscard]] static std::optional<FrameReader> open(const std::filesystem::path& path,
                                                          std::vector<double> times,
                                                          int fitWidth = 0, int fitHeight = 0,
-                                                         FramePixels pixels = FramePixels::Bgra);
+                                                         FramePixels pixels = FramePixels::Bgra,
+                                                         FrameFit fit = FrameFit::Contain);
     ~FrameReader();
     FrameReader(FrameReader&& other) noexcept;
     FrameReader& operator=(FrameReader&& other) noexcept;

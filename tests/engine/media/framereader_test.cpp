@@ -150,6 +150,25 @@ TEST_F(ReadFrames, ScalesToFitAndReusesThreeBuffers)
     }
     EXPECT_LE(buffers.size(), static_cast<std::size_t>(FrameReader::kPoolSize));
 
+    // Covering a box, for a picture cropped to fill a frame: never smaller than the box.
+    const struct {
+        int boxWidth;
+        int boxHeight;
+        int width;
+        int height;
+    } covers[] = {{32, 32, 43, 32}, {16, 40, 53, 40}, {64, 48, 64, 48}, {128, 48, 128, 96}};
+    for (const auto& c : covers) {
+        for (const FramePixels pixels : {FramePixels::Bgra, FramePixels::Yuv420}) {
+            auto covering = FrameReader::open(s_dir / "colours.mp4", {0.5}, c.boxWidth, c.boxHeight,
+                                              pixels, FrameFit::Cover);
+            ASSERT_TRUE(covering);
+            const auto frame = covering->next();
+            ASSERT_TRUE(frame);
+            EXPECT_EQ(frame->width, c.width) << c.boxWidth << "x" << c.boxHeight;
+            EXPECT_EQ(frame->height, c.height) << c.boxWidth << "x" << c.boxHeight;
+        }
+    }
+
     // Frames held downstream are never written over.
     auto held = FrameReader::open(s_dir / "colours.mp4", {0.5, 1.5, 2.5, 3.5, 4.5});
     ASSERT_TRUE(held);
