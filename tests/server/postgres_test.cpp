@@ -136,6 +136,19 @@ TEST_F(TwoInstances, ATokenWorksOnEveryInstanceAndItsSignOutReachesThemAll)
 {
     const std::string token = ApiClient(first->port()).signUp("pg-token@example.com");
     RelayClient relay(first->port(), token, "desk");
+    // The relay counts as open once a frame reaches it: its server joins it to the account just
+    // after the handshake, and a sign-out before that is a different case.
+    {
+        RelayClient tablet(second->port(), token, "tablet");
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            tablet.send("probe");
+            if (relay.read(200ms)) {
+                break;
+            }
+        }
+        while (relay.read(300ms)) {
+        }
+    }
     ApiClient other(second->port());
     EXPECT_EQ(other.get("/api/sync/pull", token).status, 200);
     EXPECT_EQ(other.post("/api/auth/sign-out", nlohmann::json::object(), token).status, 200);
