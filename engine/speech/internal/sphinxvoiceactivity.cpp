@@ -7,15 +7,22 @@ namespace {
 // Frames taken from the front end per call; any number works, this one keeps the buffer small.
 constexpr int kFramesPerCall = 16;
 
+// A front end that drops silence. It reads the setting when it is made, so the decoder's, made
+// before from the same settings, keeps its own.
+fe_t* silenceDroppingFrontEnd(cmd_ln_t* config)
+{
+    const long keepSilence = cmd_ln_boolean_r(config, "-remove_silence");
+    cmd_ln_set_boolean_r(config, "-remove_silence", 1);
+    fe_t* frontEnd = fe_init_auto_r(config);
+    cmd_ln_set_boolean_r(config, "-remove_silence", keepSilence);
+    return frontEnd;
+}
+
 } // namespace
 
 SphinxVoiceActivity::SphinxVoiceActivity(cmd_ln_t* config)
+    : m_frontEnd(silenceDroppingFrontEnd(config))
 {
-    // The front end reads the setting when it is made; the decoder's keeps its own.
-    const long keepSilence = cmd_ln_boolean_r(config, "-remove_silence");
-    cmd_ln_set_boolean_r(config, "-remove_silence", 1);
-    m_frontEnd = fe_init_auto_r(config);
-    cmd_ln_set_boolean_r(config, "-remove_silence", keepSilence);
     if (m_frontEnd == nullptr) {
         return;
     }
