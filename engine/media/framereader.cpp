@@ -275,11 +275,10 @@ std::optional<VideoFrame> FrameReader::Impl::toPlanes(const Decoded& decoded, in
 bool FrameReader::Impl::bgraFrom420(const AVFrame& frame, std::uint8_t* bgra, int stride, int width,
                                     int height)
 {
-    const bool full = frame.format == AV_PIX_FMT_YUVJ420P ||
-                      (frame.format == AV_PIX_FMT_YUV420P && frame.color_range == AVCOL_RANGE_JPEG);
     if (frame.format != AV_PIX_FMT_YUV420P && frame.format != AV_PIX_FMT_YUVJ420P) {
         return false;
     }
+    const bool full = frame.format == AV_PIX_FMT_YUVJ420P || frame.color_range == AVCOL_RANGE_JPEG;
     const std::uint8_t* y = frame.data[0];
     const std::uint8_t* u = frame.data[1];
     const std::uint8_t* v = frame.data[2];
