@@ -367,8 +367,14 @@ private slots:
         if (how == QLatin1String("changed")) {
             QFile file(archive);
             QVERIFY(file.open(QIODevice::ReadWrite));
-            file.seek(file.size() / 2);
-            file.write("x");
+            // Flip every bit of one byte: writing a fixed byte left the archive unchanged
+            // whenever the archive (its tar times vary) already held that byte there.
+            const qint64 middle = file.size() / 2;
+            QVERIFY(file.seek(middle));
+            char byte = 0;
+            QVERIFY(file.getChar(&byte));
+            QVERIFY(file.seek(middle));
+            QVERIFY(file.putChar(static_cast<char>(~byte)));
         } else if (how == QLatin1String("missing")) {
             // Offered, but gone by the time it is fetched: the server answers 404.
             QVERIFY(QFile::remove(archive));
