@@ -333,10 +333,11 @@ void VoiceTracker::reanchor()
 {
     const TrackerScript& script = *m_script;
     const std::size_t count = script.words().size();
-    bool sure = true;
+    std::size_t unsure = 0;
     for (std::size_t back = 0; back < anchorLength; ++back) {
-        sure = sure && recent(back).confident;
+        unsure += recent(back).confident ? 0 : 1;
     }
+    const bool sure = unsure == 0;
     const bool before = m_historySize > anchorLength;
     // Read from the script just before the phrase (the two words before it moved the cursor):
     // a skip. Otherwise maybe an aside that happens to reuse a later phrase, which the next
@@ -376,6 +377,11 @@ void VoiceTracker::reanchor()
         if (!anchorsAt(y)) {
             continue;
         }
+        // Going back loses the place as surely as a jump: a background voice's phrase of
+        // mostly unsure words would leave the cursor behind a reader who goes on.
+        if (y + 1 < m_wi && unsure > 1) {
+            continue;
+        }
         if (y + 1 <= m_wi + lookahead) {
             advanceTo(y + 1);
             return;
@@ -388,7 +394,8 @@ void VoiceTracker::reanchor()
         const bool fourth = before && y >= anchorLength &&
                             similarWords(std::u32string_view(recent(anchorLength).letters),
                                          script.letters(y - anchorLength));
-        if (!reading && !fourth) {
+        // The script's last words have no next word to wait for.
+        if (!reading && !fourth && y + 1 < count) {
             m_pendingAnchor = y;
             return;
         }

@@ -133,6 +133,10 @@ private:
         const std::string& h2 = history[history.size() - 2];
         const std::size_t n = history.size();
         const bool phraseSure = sure[n - 1] && sure[n - 2] && sure[n - 3];
+        const int phraseUnsure =
+            (sure[n - 1] ? 0 : 1) + (sure[n - 2] ? 0 : 1) + (sure[n - 3] ? 0 : 1);
+        // Behind: at most one of the phrase's words unsure.
+        const auto behindAllowed = [&](long y) { return y + 1 >= w || phraseUnsure <= 1; };
         const bool reading = n == 3 || (moved[n - 4] && (n == 4 || moved[n - 5]));
         // Far: beyond the look-ahead's reach.
         const auto far = [w](long y) { return y + 1 > w + 6; };
@@ -144,14 +148,14 @@ private:
         };
         std::optional<long> best;
         for (long y = std::max(2L, w - 40); y <= std::min(count - 1, w + 60); ++y) {
-            if ((!far(y) || phraseSure || five(y)) && similarTo(heard, y) && similarTo(h2, y - 1) &&
-                similarTo(h1, y - 2) &&
+            if ((!far(y) || phraseSure || five(y)) && behindAllowed(y) && similarTo(heard, y) &&
+                similarTo(h2, y - 1) && similarTo(h1, y - 2) &&
                 (!best || std::labs(y + 1 - w) < std::labs(*best + 1 - w))) {
                 best = y;
             }
         }
         const bool fourth = best && n > 3 && *best >= 3 && similarTo(history[n - 4], *best - 3);
-        if (best && far(*best) && !reading && !fourth) {
+        if (best && far(*best) && !reading && !fourth && *best + 1 < count) {
             pendingAnchor = static_cast<std::size_t>(*best);
         } else if (best) {
             advanceTo(static_cast<std::size_t>(*best) + 1);
