@@ -49,11 +49,13 @@ template <class Stream> constexpr bool isTls = std::is_same_v<Stream, TlsStream>
 template <class Stream>
 class RelaySession : public IRelayPeer, public std::enable_shared_from_this<RelaySession<Stream>> {
 public:
-    RelaySession(Stream&& stream, Shared& shared, std::string accountId, std::string tokenHash)
+    RelaySession(Stream&& stream, Shared& shared, std::string accountId, std::string tokenHash,
+                 std::uint64_t revocationMark)
         : m_ws(std::move(stream))
         , m_shared(shared)
         , m_accountId(std::move(accountId))
         , m_tokenHash(std::move(tokenHash))
+        , m_revocationMark(revocationMark)
     {}
 
     [[nodiscard]] const std::string& tokenHash() const override { return m_tokenHash; }
@@ -92,8 +94,11 @@ private:
         if (ec) {
             return;
         }
-        m_joined = true;
-        m_shared.hub.join(m_accountId, this->shared_from_this());
+        m_joined = m_shared.hub.join(m_accountId, this->shared_from_this(), m_revocationMark);
+        if (!m_joined) {
+            closeSocket(); // signed out while the connection was being opened
+            return;
+        }
         doRead();
     }
 
@@ -190,6 +195,7 @@ private:
     Shared& m_shared;
     std::string m_accountId;
     std::string m_tokenHash;
+    std::uint64_t m_revocationMark;
     beast::flat_buffer m_buffer;
     std::deque<RelayFrame> m_queue;
     std::size_t m_queuedBytes = 0;
@@ -309,6 +315,7 @@ private:
         }
         m_shared.workers.post([self = this->shared_from_this(), token,
                                request = std::move(request)]() mutable {
+            const std::uint64_t revocationMark = self->m_shared.hub.revocationMark();
             std::optional<std::string> account;
             try {
                 account = self->m_shared.authenticate(token);
@@ -317,13 +324,14 @@ private:
                           << '\n';
             }
             net::post(self->m_stream.get_executor(), [self, account = std::move(account), token,
+                                                      revocationMark,
                                                       request = std::move(request)]() mutable {
                 if (!account) {
                     self->send(errorResponse(401, "Unauthorized"), false, request.version(), false);
                     return;
                 }
                 std::make_shared<RelaySession<Stream>>(std::move(self->m_stream), self->m_shared,
-                                                       *account, sha256Hex(token))
+                                                       *account, sha256Hex(token), revocationMark)
                     ->run(std::move(request));
             });
         });

@@ -5,10 +5,28 @@
 
 namespace tellwave::server {
 
-void RelayHub::join(const std::string& accountId, std::shared_ptr<IRelayPeer> peer)
+std::uint64_t RelayHub::revocationMark() const
+{
+    std::shared_lock lock(m_mutex);
+    return m_lastMark;
+}
+
+bool RelayHub::join(const std::string& accountId, std::shared_ptr<IRelayPeer> peer,
+                    std::uint64_t mark, Clock::time_point now)
 {
     std::unique_lock lock(m_mutex);
+    forgetOldRevocations(now);
+    if (mark < m_forgottenThrough) {
+        return false;
+    }
+    for (auto it = m_revocations.rbegin(); it != m_revocations.rend() && it->mark > mark; ++it) {
+        if (it->accountId == accountId &&
+            (it->tokenHash.empty() || it->tokenHash == peer->tokenHash())) {
+            return false;
+        }
+    }
     m_peers[accountId].push_back(std::move(peer));
+    return true;
 }
 
 void RelayHub::leave(const std::string& accountId, const IRelayPeer* peer)
@@ -61,9 +79,20 @@ void RelayHub::revoke(const std::string& accountId, const std::string& tokenHash
     }
 }
 
-void RelayHub::disconnect(const std::string& accountId, const std::string& tokenHash)
+void RelayHub::forgetOldRevocations(Clock::time_point now)
 {
-    std::shared_lock lock(m_mutex);
+    while (!m_revocations.empty() && now - m_revocations.front().at > revocationMemory) {
+        m_forgottenThrough = m_revocations.front().mark;
+        m_revocations.pop_front();
+    }
+}
+
+void RelayHub::disconnect(const std::string& accountId, const std::string& tokenHash,
+                          Clock::time_point now)
+{
+    std::unique_lock lock(m_mutex);
+    forgetOldRevocations(now);
+    m_revocations.push_back({++m_lastMark, accountId, tokenHash, now});
     auto found = m_peers.find(accountId);
     if (found == m_peers.end()) {
         return;

@@ -1,5 +1,6 @@
 #include "http/responses.h"
 #include "mail/mailer.h"
+#include "relay/relayhub.h"
 #include "serveroptions.h"
 #include "updates/releasecatalog.h"
 #include "util/ratelimiter.h"
@@ -8,6 +9,74 @@
 
 namespace tellwave::server {
 namespace {
+
+class CountingPeer : public IRelayPeer {
+public:
+    explicit CountingPeer(std::string tokenHash)
+        : m_tokenHash(std::move(tokenHash))
+    {}
+    void deliver(const RelayFrame&) override { ++frames; }
+    void disconnect() override { ++disconnects; }
+    [[nodiscard]] const std::string& tokenHash() const override { return m_tokenHash; }
+
+    int frames = 0;
+    int disconnects = 0;
+
+private:
+    std::string m_tokenHash;
+};
+
+// A connection's token is checked, then its handshake runs; a sign-out in between must still
+// reach it, so the hub refuses the join.
+TEST(RelayHub, ARevocationWhileAConnectionOpensRefusesItsJoin)
+{
+    using namespace std::chrono_literals;
+    const RelayHub::Clock::time_point start{};
+    struct Case {
+        const char* name;
+        std::string revokedAccount;
+        std::string revokedHash;
+        bool revokedBeforeMark; // the token was checked after the revocation
+        RelayHub::Clock::duration joinAfter;
+        bool joins;
+    };
+    const Case cases[] = {
+        {"its token revoked", "acct", "hash-a", false, 1s, false},
+        {"every token of its account revoked", "acct", "", false, 1s, false},
+        {"another token of its account revoked", "acct", "hash-b", false, 1s, true},
+        {"the same token of another account revoked", "other", "hash-a", false, 1s, true},
+        {"revoked before its token was checked", "acct", "hash-a", true, 1s, true},
+        {"revocations since its mark forgotten", "other", "", false,
+         RelayHub::revocationMemory + 1s, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RelayHub hub;
+        std::uint64_t mark = 0;
+        if (c.revokedBeforeMark) {
+            hub.disconnect(c.revokedAccount, c.revokedHash, start);
+            mark = hub.revocationMark();
+        } else {
+            mark = hub.revocationMark();
+            hub.disconnect(c.revokedAccount, c.revokedHash, start);
+        }
+        auto peer = std::make_shared<CountingPeer>("hash-a");
+        EXPECT_EQ(hub.join("acct", peer, mark, start + c.joinAfter), c.joins);
+        EXPECT_EQ(hub.connectionCount(), c.joins ? 1U : 0U);
+    }
+
+    // Joined, a later revocation closes it, and a fresh connection with a newer mark joins.
+    RelayHub hub;
+    auto peer = std::make_shared<CountingPeer>("hash-a");
+    ASSERT_TRUE(hub.join("acct", peer, hub.revocationMark(), start));
+    hub.deliverLocal("acct", std::make_shared<const std::string>("{}"));
+    hub.disconnect("acct", "hash-a", start + 1s);
+    EXPECT_EQ(peer->frames, 1);
+    EXPECT_EQ(peer->disconnects, 1);
+    hub.leave("acct", peer.get());
+    EXPECT_TRUE(hub.join("acct", std::make_shared<CountingPeer>("hash-c"), hub.revocationMark(),
+                         start + RelayHub::revocationMemory * 2));
+}
 
 TEST(Versions, CompareNumericallyPartByPart)
 {
