@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Tellwave.Shell
 import Tellwave.Devices
 

@@ -1,6 +1,4 @@
 import QtQuick
-import Tellwave.Shell
-import Tellwave.Prompter
 
 // A button in the prompter's dark style.
 Rectangle {

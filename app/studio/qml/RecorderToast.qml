@@ -1,5 +1,4 @@
 import QtQuick
-import Tellwave.Studio
 
 // A dismissible note over the prompter: the saved take with its way to the studio, or what
 // went wrong.
