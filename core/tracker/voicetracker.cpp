@@ -377,10 +377,23 @@ void VoiceTracker::reanchor()
         if (!anchorsAt(y)) {
             continue;
         }
-        // Going back loses the place as surely as a jump: a background voice's phrase of
-        // mostly unsure words would leave the cursor behind a reader who goes on.
-        if (y + 1 < m_wi && unsure > 1) {
-            continue;
+        // The word before, when it is the script's word before the phrase, makes four words
+        // read in order.
+        const bool fourth = before && y >= anchorLength &&
+                            similarWords(std::u32string_view(recent(anchorLength).letters),
+                                         script.letters(y - anchorLength));
+        if (y + 1 < m_wi) {
+            // Going back loses the place as surely as a jump: a background voice's phrase of
+            // mostly unsure words would leave the cursor behind a reader who goes on.
+            if (unsure > 1) {
+                continue;
+            }
+            // More than five words back after other words: a reader who went back reads on
+            // from there, a phrase that noise made up doesn't, so the next word decides.
+            if (y + 1 + lookahead <= m_wi && before && !fourth) {
+                m_pendingAnchor = y;
+                return;
+            }
         }
         if (y + 1 <= m_wi + lookahead) {
             advanceTo(y + 1);
@@ -389,12 +402,7 @@ void VoiceTracker::reanchor()
         if (!sure && !fiveInOrder(y)) {
             continue;
         }
-        // Far. The word before, when it is the script's word before the phrase, makes four
-        // words read in order.
-        const bool fourth = before && y >= anchorLength &&
-                            similarWords(std::u32string_view(recent(anchorLength).letters),
-                                         script.letters(y - anchorLength));
-        // The script's last words have no next word to wait for.
+        // Far ahead. The script's last words have no next word to wait for.
         if (!reading && !fourth && y + 1 < count) {
             m_pendingAnchor = y;
             return;

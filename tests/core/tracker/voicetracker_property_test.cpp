@@ -155,7 +155,9 @@ private:
             }
         }
         const bool fourth = best && n > 3 && *best >= 3 && similarTo(history[n - 4], *best - 3);
-        if (best && far(*best) && !reading && !fourth && *best + 1 < count) {
+        // More than five words behind after other words: the next word decides.
+        const bool farBehind = best && *best + 1 + 6 <= w && n > 3 && !fourth;
+        if (farBehind || (best && far(*best) && !reading && !fourth && *best + 1 < count)) {
             pendingAnchor = static_cast<std::size_t>(*best);
         } else if (best) {
             advanceTo(static_cast<std::size_t>(*best) + 1);
