@@ -1,8 +1,7 @@
+#include "loopbackport.h"
 #include "speech/voicepackservice.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,32 +83,12 @@ protected:
         fs::remove_all(m_root);
     }
 
-    // A port the system has just handed out, so that parallel tests never meet on one.
-    static int freeLoopbackPort()
-    {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        if (fd < 0) {
-            return 0;
-        }
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        int port = 0;
-        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-            port = ntohs(address.sin_port);
-        }
-        close(fd);
-        return port;
-    }
-
     // python's HTTP server on 127.0.0.1, as the API origin.
     void startServer()
     {
         // The same port when the server starts again: the service keeps its origin.
         if (m_port == 0) {
-            m_port = freeLoopbackPort();
+            m_port = testing::freeLoopbackPort();
         }
         ASSERT_GT(m_port, 0) << "no free port on 127.0.0.1";
         const int port = m_port;

@@ -1,3 +1,4 @@
+#include "loopbackport.h"
 #include "voicepack/voicepackmanifest.h"
 #include "voicepack/voicepackstore.h"
 
@@ -101,7 +102,8 @@ protected:
 
     void startServer()
     {
-        const int port = 20000 + static_cast<int>(getpid() % 20000);
+        const int port = testing::freeLoopbackPort();
+        ASSERT_GT(port, 0) << "no free port on 127.0.0.1";
         m_base = "http://127.0.0.1:" + std::to_string(port) + "/";
         m_server = fork();
         if (m_server == 0) {
