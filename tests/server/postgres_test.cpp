@@ -136,8 +136,8 @@ TEST_F(TwoInstances, ATokenWorksOnEveryInstanceAndItsSignOutReachesThemAll)
 {
     const std::string token = ApiClient(first->port()).signUp("pg-token@example.com");
     RelayClient relay(first->port(), token, "desk");
-    // The relay counts as open once a frame reaches it: its server joins it to the account just
-    // after the handshake, and a sign-out before that is a different case.
+    // The relay counts as open once a frame reaches it, so the sign-out below reaches a joined
+    // connection (one still being opened is the hub's own test, in server_pieces_test).
     {
         RelayClient tablet(second->port(), token, "tablet");
         for (int attempt = 0; attempt < 50; ++attempt) {
