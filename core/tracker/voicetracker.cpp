@@ -378,10 +378,13 @@ void VoiceTracker::reanchor()
             continue;
         }
         // The word before, when it is the script's word before the phrase, makes four words
-        // read in order.
+        // read in order: if the engine is sure of it, or the word before that is in order too.
+        // An unsure one alone is as often the decoder filling in the script's word before a
+        // phrase an aside happened to say.
         const bool fourth = before && y >= anchorLength &&
                             similarWords(std::u32string_view(recent(anchorLength).letters),
-                                         script.letters(y - anchorLength));
+                                         script.letters(y - anchorLength)) &&
+                            (recent(anchorLength).confident || fiveInOrder(y));
         if (y + 1 < m_wi) {
             // Going back loses the place as surely as a jump: a background voice's phrase of
             // mostly unsure words would leave the cursor behind a reader who goes on.

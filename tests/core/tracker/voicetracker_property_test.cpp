@@ -154,7 +154,8 @@ private:
                 best = y;
             }
         }
-        const bool fourth = best && n > 3 && *best >= 3 && similarTo(history[n - 4], *best - 3);
+        const bool fourth = best && n > 3 && *best >= 3 && similarTo(history[n - 4], *best - 3) &&
+                            (sure[n - 4] || five(*best));
         // More than five words behind after other words: the next word decides.
         const bool farBehind = best && *best + 1 + 6 <= w && n > 3 && !fourth;
         if (farBehind || (best && far(*best) && !reading && !fourth && *best + 1 < count)) {
