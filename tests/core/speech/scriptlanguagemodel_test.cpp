@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace tellwave {
 namespace {
@@ -12,6 +16,67 @@ bool inVocabulary(const ScriptLanguageModel& model, const std::string& word)
 {
     return std::find(model.vocabulary.begin(), model.vocabulary.end(), word) !=
            model.vocabulary.end();
+}
+
+/// The model as the decoder reads it: log10 probabilities and back-off weights by n-gram.
+struct ParsedArpa {
+    std::map<std::string, double> logProbability;
+    std::map<std::string, double> logBackoff;
+};
+
+ParsedArpa parse(const std::string& arpa)
+{
+    ParsedArpa parsed;
+    std::istringstream lines(arpa);
+    std::string line;
+    int order = 0;
+    while (std::getline(lines, line)) {
+        if (line.size() == 9 && line.starts_with('\\') && line.ends_with("-grams:")) {
+            order = line[1] - '0';
+            continue;
+        }
+        std::istringstream fields(line);
+        double logP = 0;
+        if (order == 0 || !(fields >> logP)) {
+            continue;
+        }
+        std::string ngram;
+        std::string word;
+        for (int i = 0; i < order && fields >> word; ++i) {
+            ngram += (i == 0 ? "" : " ") + word;
+        }
+        parsed.logProbability[ngram] = logP;
+        double backoff = 0;
+        if (fields >> backoff) {
+            parsed.logBackoff[ngram] = backoff;
+        }
+    }
+    return parsed;
+}
+
+/// P(word | context), backing off as an ARPA reader does.
+double probability(const ParsedArpa& arpa, std::vector<std::string> context,
+                   const std::string& word)
+{
+    std::string ngram;
+    for (const std::string& w : context) {
+        ngram += w + " ";
+    }
+    ngram += word;
+    if (const auto found = arpa.logProbability.find(ngram); found != arpa.logProbability.end()) {
+        return std::pow(10.0, found->second);
+    }
+    if (context.empty()) {
+        return 0;
+    }
+    std::string contextText;
+    for (const std::string& w : context) {
+        contextText += (contextText.empty() ? "" : " ") + w;
+    }
+    const auto backoff = arpa.logBackoff.find(contextText);
+    context.erase(context.begin());
+    return std::pow(10.0, backoff == arpa.logBackoff.end() ? 0.0 : backoff->second) *
+           probability(arpa, std::move(context), word);
 }
 
 TEST(ScriptLanguageModel, ListensForNumbersTheWaysTheyAreSaid)
@@ -54,6 +119,28 @@ TEST(ScriptLanguageModel, ReadingsOfOneTokenShareItsPlace)
     // Half a count to "pounds", a whole one to "each" (the shorter reading's end and the next).
     EXPECT_NE(model.arpa.find("-0.5477 fifteen pounds\n"), std::string::npos);
     EXPECT_NE(model.arpa.find("-0.2467 fifteen each\n"), std::string::npos);
+}
+
+TEST(ScriptLanguageModel, EveryWordIsFollowedByAWholeDistribution)
+{
+    const ScriptLanguageModel model =
+        buildScriptLanguageModel("We work out what fails. Then say out loud what we do, 3 times.");
+    const ParsedArpa arpa = parse(model.arpa);
+    // A word said twice shares what follows it.
+    EXPECT_NEAR(probability(arpa, {"out"}, "what"), 0.425, 1e-3);
+    EXPECT_NEAR(probability(arpa, {"out"}, "loud"), 0.425, 1e-3);
+    // The back-off weights leave nothing over and take nothing twice, after script words,
+    // hesitations and the sentence's start alike.
+    std::vector<std::string> words = model.vocabulary;
+    words.emplace_back("</s>");
+    for (const char* before : {"<s>", "we", "out", "what", "do", "three", "times", "um"}) {
+        double sum = 0;
+        for (const std::string& word : words) {
+            sum += probability(arpa, {before}, word);
+        }
+        SCOPED_TRACE(before);
+        EXPECT_NEAR(sum, 1.0, 1e-3);
+    }
 }
 
 } // namespace
