@@ -300,8 +300,10 @@ void VoiceTracker::step()
             advanceTo(m_wi + 1);
             return;
         }
-        // One- and two-letter words match too much of any script to propose a skip.
-        if (heard.size() > 2) {
+        // One- and two-letter words match too much of any script to propose a skip, except a
+        // two-letter one the word after the expected: decoders drop short words ("once it
+        // cools" heard as "it cools"), and waiting for a longer word cost the reader a second.
+        if (heard.size() > 2 || (heard.size() == 2 && k == m_wi + 1)) {
             m_pending = k;
         }
         break;

@@ -119,7 +119,7 @@ private:
                     advanceTo(wi + 1);
                     return;
                 }
-                if (characters(heard) > 2) {
+                if (characters(heard) > 2 || (characters(heard) == 2 && k == wi + 1)) {
                     pending = k;
                 }
                 break;
