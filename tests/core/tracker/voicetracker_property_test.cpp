@@ -120,6 +120,10 @@ private:
                     return;
                 }
                 if (characters(heard) > 2 || (characters(heard) == 2 && k == wi + 1)) {
+                    if (k + 1 == m_words.size() && k == wi + 1 && sure.back()) {
+                        advanceTo(k + 1);
+                        return;
+                    }
                     pending = k;
                 }
                 break;
