@@ -303,10 +303,11 @@ void VoiceTracker::step()
         // One- and two-letter words match too much of any script to propose a skip, except a
         // two-letter one the word after the expected: decoders drop short words ("once it
         // cools" heard as "it cools"), and waiting for a longer word cost the reader a second.
-        if (heard.size() > 2 || (heard.size() == 2 && k == m_wi + 1)) {
+        const bool overOneWord = k == m_wi + 1;
+        if (heard.size() > 2 || (heard.size() == 2 && overOneWord)) {
             // No word can confirm a skip over one word to the script's last: a sure word ends
             // the reading ("start with a glass" for "start with the glass").
-            if (k + 1 == count && k == m_wi + 1 && recent(0).confident) {
+            if (overOneWord && k + 1 == count && recent(0).confident) {
                 advanceTo(count);
                 return;
             }

@@ -7,6 +7,7 @@
 #include "account/handoffmodel.h"
 #include "account/signinformmodel.h"
 #include "accountrig.h"
+#include "loopbackport.h"
 #include "shell/nullshellservices.h"
 #include "shell/windowcontext.h"
 #include "support/apiclient.h"
@@ -15,7 +16,6 @@
 #include <sqlite3.h>
 
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -54,13 +54,6 @@ std::vector<std::vector<std::string>> rows(const TestServer& server, const std::
     }
     sqlite3_close(db);
     return found;
-}
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 /// A window on a store in memory, as the account module sets it up, for the screens' models.
@@ -323,7 +316,7 @@ private slots:
 
     void anUnreachableConfigurationIsAskedAgainByTheNextForm()
     {
-        const quint16 port = freePort();
+        const int port = testing::freeLoopbackPort();
         m_server.reset();
         testing::SessionRig rig(
             testing::settingsFor(QStringLiteral("http://127.0.0.1:%1").arg(port)));

@@ -54,29 +54,19 @@ ParsedArpa parse(const std::string& arpa)
     return parsed;
 }
 
-/// P(word | context), backing off as an ARPA reader does.
-double probability(const ParsedArpa& arpa, std::vector<std::string> context,
-                   const std::string& word)
+/// P(word | before), backing off to the word's own probability as an ARPA reader does.
+double probability(const ParsedArpa& arpa, const std::string& before, const std::string& word)
 {
-    std::string ngram;
-    for (const std::string& w : context) {
-        ngram += w + " ";
+    if (const auto pair = arpa.logProbability.find(before + " " + word);
+        pair != arpa.logProbability.end()) {
+        return std::pow(10.0, pair->second);
     }
-    ngram += word;
-    if (const auto found = arpa.logProbability.find(ngram); found != arpa.logProbability.end()) {
-        return std::pow(10.0, found->second);
-    }
-    if (context.empty()) {
-        return 0;
-    }
-    std::string contextText;
-    for (const std::string& w : context) {
-        contextText += (contextText.empty() ? "" : " ") + w;
-    }
-    const auto backoff = arpa.logBackoff.find(contextText);
-    context.erase(context.begin());
-    return std::pow(10.0, backoff == arpa.logBackoff.end() ? 0.0 : backoff->second) *
-           probability(arpa, std::move(context), word);
+    const auto backoff = arpa.logBackoff.find(before);
+    const auto alone = arpa.logProbability.find(word);
+    return alone == arpa.logProbability.end()
+               ? 0.0
+               : std::pow(10.0, (backoff == arpa.logBackoff.end() ? 0.0 : backoff->second) +
+                                    alone->second);
 }
 
 TEST(ScriptLanguageModel, ListensForNumbersTheWaysTheyAreSaid)
@@ -127,8 +117,8 @@ TEST(ScriptLanguageModel, EveryWordIsFollowedByAWholeDistribution)
         buildScriptLanguageModel("We work out what fails. Then say out loud what we do, 3 times.");
     const ParsedArpa arpa = parse(model.arpa);
     // A word said twice shares what follows it.
-    EXPECT_NEAR(probability(arpa, {"out"}, "what"), 0.425, 1e-3);
-    EXPECT_NEAR(probability(arpa, {"out"}, "loud"), 0.425, 1e-3);
+    EXPECT_NEAR(probability(arpa, "out", "what"), 0.425, 1e-3);
+    EXPECT_NEAR(probability(arpa, "out", "loud"), 0.425, 1e-3);
     // The back-off weights leave nothing over and take nothing twice, after script words,
     // hesitations and the sentence's start alike.
     std::vector<std::string> words = model.vocabulary;
@@ -136,7 +126,7 @@ TEST(ScriptLanguageModel, EveryWordIsFollowedByAWholeDistribution)
     for (const char* before : {"<s>", "we", "out", "what", "do", "three", "times", "um"}) {
         double sum = 0;
         for (const std::string& word : words) {
-            sum += probability(arpa, {before}, word);
+            sum += probability(arpa, before, word);
         }
         SCOPED_TRACE(before);
         EXPECT_NEAR(sum, 1.0, 1e-3);

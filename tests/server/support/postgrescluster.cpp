@@ -1,9 +1,10 @@
 #include "postgrescluster.h"
 
+#include "loopbackport.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
-#include <boost/asio/ip/tcp.hpp>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,14 +13,6 @@
 
 namespace tellwave::server::test {
 namespace {
-
-std::uint16_t freePort()
-{
-    boost::asio::io_context ioc;
-    boost::asio::ip::tcp::acceptor acceptor(
-        ioc, boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0));
-    return acceptor.local_endpoint().port();
-}
 
 void run(const std::string& command)
 {
@@ -65,7 +58,10 @@ PostgresCluster::PostgresCluster()
             throw std::runtime_error("cannot hand the cluster folder to nobody");
         }
     }
-    const std::uint16_t port = freePort();
+    const int port = tellwave::testing::freeLoopbackPort();
+    if (port == 0) {
+        throw std::runtime_error("no free port on 127.0.0.1");
+    }
     run(asOwner(m_bin + "/initdb -D " + root +
                 "/cluster -U tellwave -A trust --no-sync -E UTF8 "
                 "--locale=C.UTF-8 > " +
