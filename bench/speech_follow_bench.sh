@@ -4,7 +4,8 @@
 # kind of reading and with the microphone processing off and on: the share of script words the
 # cursor passed, the lag between a word's end in the audio and the cursor passing it (median and
 # 95th percentile), how often the cursor passed a word not yet begun ("ahead"), how often it
-# jumped more than 8 words past the last word begun ("jumps"), and the real-time factor
+# jumped more than 8 words past the last word begun ("jumps"), how often it went back over more
+# than 8 words the reader had read and not gone back to ("back"), and the real-time factor
 # (microphone processing included). Times are audio times (tellwave-cli follow feeds 100 ms
 # blocks and stamps each cursor move with the audio fed so far), so the figures do not depend on
 # the machine.
@@ -22,7 +23,7 @@
 # first three demo scripts with one voice each (a few minutes); FULL=1 reads all six scripts with
 # every voice.
 #
-# SHOW_JUMPS=1 also prints, for every jump, the last words handed on before it and
+# SHOW_JUMPS=1 also prints, for every jump and move back, the last words handed on before it and
 # where the cursor went; SHOW_LAG=SECONDS, every word passed later than that after its end.
 # EVIDENCE=FILE writes, for every heard word the engine gave evidence for, a line: kind,
 # whether it is the word being read then ("right"), another ("wrong") or a wrong word among the
@@ -266,7 +267,7 @@ def heard_by(out, t, count):
     """The last `count` words the engine had handed on by audio time `t`."""
     return [w for w in out["words"] if w.get("heardAt", w["t"]) <= t][-count:]
 
-def show_jump(kind, where, mic, out, event, last, previous):
+def show_jump(kind, where, mic, out, event, last, previous, what="jump"):
     tag, body_file = where.split(" ", 1)
     texts = token_texts(body_file)
     heard = " ".join(w["w"] + (f"[{w['acoustic']:g},{w['levelDb']:g}dB"
@@ -274,7 +275,7 @@ def show_jump(kind, where, mic, out, event, last, previous):
                      for w in heard_by(out, event["t"], 8))
     said = " ".join(texts.get(k, "?") for k in range(max(0, last - 3), last + 1))
     went = " ".join(texts.get(k, "?") for k in range(max(0, event["cursor"] - 3), event["cursor"]))
-    print(f"jump {kind} {tag} mic {mic} t={event['t']:.1f}s: cursor {previous} -> "
+    print(f"{what} {kind} {tag} mic {mic} t={event['t']:.1f}s: cursor {previous} -> "
           f"{event['cursor']}, reader at {last} ({said}); last heard: {heard}; landed after: "
           f"{went}")
 
@@ -299,7 +300,7 @@ def measure(kind, mic, out, spoken, ends, within, script_words, where=""):
         for k in script_words:
             if k < event["cursor"] and k not in passed_at:
                 passed_at[k] = event["t"]
-    lags, ahead, jumps = [], 0, 0
+    lags, ahead, jumps, back = [], 0, 0, 0
     seen = set()
     for (word, k), end in zip(spoken, ends):
         if k is None or k in seen or end < 0:
@@ -333,16 +334,25 @@ def measure(kind, mic, out, spoken, ends, within, script_words, where=""):
             if show_jumps:
                 show_jump(kind, where, mic, out, event, last, previous)
         jumped = unbegun > JUMP
+        # Back: a move backwards over more than JUMP words the reader has read and not gone
+        # back to (a restarted line's reader is back there too).
+        reading = [k for k, s in zip(within, starts) if k is not None and s <= event["t"]]
+        now = reading[-1] if reading else -1
+        if sum(1 for k in script_words if event["cursor"] <= k < min(now, previous)) > JUMP:
+            back += 1
+            if show_jumps:
+                show_jump(kind, where, mic, out, event, now, previous, "back")
         previous = event["cursor"]
     if evidence_file:
         write_evidence(kind, mic, out, spoken, starts, ends, jump_times)
     r = results.setdefault((kind, mic), {"words": 0, "passed": 0, "lags": [], "ahead": 0,
-                                         "jumps": 0, "rtf": [], "readings": 0})
+                                         "jumps": 0, "back": 0, "rtf": [], "readings": 0})
     r["words"] += len(script_words)
     r["passed"] += sum(1 for k in script_words if k in passed_at)
     r["lags"] += lags
     r["ahead"] += ahead
     r["jumps"] += jumps
+    r["back"] += back
     r["rtf"].append(out["rtf"])
     r["readings"] += 1
 
@@ -377,12 +387,12 @@ def pct(values, p):
     return values[min(len(values) - 1, int(round(p / 100 * (len(values) - 1))))]
 
 print(f"{'reading':18} {'mic':>4} {'n':>3} {'passed':>8} {'lag median':>11} {'lag p95':>8} "
-      f"{'ahead':>6} {'jumps':>6} {'rtf':>6}")
+      f"{'ahead':>6} {'jumps':>6} {'back':>5} {'rtf':>6}")
 for (kind, mic), r in results.items():
     lags = r["lags"] or [math.nan]
     print(f"{kind:18} {mic:>4} {r['readings']:3d} {100 * r['passed'] / r['words']:7.1f}% "
           f"{statistics.median(lags):10.2f}s {pct(lags, 95):7.2f}s {r['ahead']:6d} "
-          f"{r['jumps']:6d} {statistics.mean(r['rtf']):6.3f}")
+          f"{r['jumps']:6d} {r['back']:5d} {statistics.mean(r['rtf']):6.3f}")
 print(f"({len(scripts)} demo scripts for each plain kind, {'all six' if full else 'three'} for "
       f"the hard kinds ({'every voice' if full else 'one voice each'}), one script of "
       f"{len(NUMBERS)} words read as people say them; lag from a word's end in the audio to the "

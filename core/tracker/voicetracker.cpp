@@ -338,6 +338,19 @@ bool VoiceTracker::fiveInOrder(std::size_t y) const
                         m_script->letters(y - anchorLength - 1));
 }
 
+bool VoiceTracker::lost() const
+{
+    if (m_historySize < historyLimit) {
+        return false;
+    }
+    for (std::size_t back = 0; back < historyLimit; ++back) {
+        if (recent(back).moved) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void VoiceTracker::reanchor()
 {
     const TrackerScript& script = *m_script;
@@ -411,7 +424,9 @@ void VoiceTracker::reanchor()
             advanceTo(y + 1);
             return;
         }
-        if (!sure && !fiveInOrder(y)) {
+        // Far ahead needs sure words, unless the cursor has been left behind: under babble one
+        // word in six comes out unsure, and a reader who went on would never be found again.
+        if (!sure && !fiveInOrder(y) && !(lost() && unsure == 1)) {
             continue;
         }
         // Far ahead. The script's last words have no next word to wait for.

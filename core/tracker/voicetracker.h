@@ -101,6 +101,8 @@ private:
     // The phrase ending at word y and the two words heard before it are five script words in
     // order, at most one of them unsure: a speaker catching up, even through noise.
     [[nodiscard]] bool fiveInOrder(std::size_t y) const;
+    // No word of the whole history moved the cursor: the reader has gone on without it.
+    [[nodiscard]] bool lost() const;
 
     std::shared_ptr<const TrackerScript> m_script;
     std::size_t m_wi = 0;

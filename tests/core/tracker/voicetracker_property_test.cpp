@@ -150,10 +150,13 @@ private:
             return n >= 5 && y >= 4 && unsure <= 1 && similarTo(history[n - 4], y - 3) &&
                    similarTo(history[n - 5], y - 4);
         };
+        // Lost: no word of a full history moved the cursor; then one unsure word may jump.
+        const bool lost = n == 8 && std::find(moved.begin(), moved.end(), true) == moved.end();
         std::optional<long> best;
         for (long y = std::max(2L, w - 40); y <= std::min(count - 1, w + 60); ++y) {
-            if ((!far(y) || phraseSure || five(y)) && behindAllowed(y) && similarTo(heard, y) &&
-                similarTo(h2, y - 1) && similarTo(h1, y - 2) &&
+            if ((!far(y) || phraseSure || five(y) || (lost && phraseUnsure == 1)) &&
+                behindAllowed(y) && similarTo(heard, y) && similarTo(h2, y - 1) &&
+                similarTo(h1, y - 2) &&
                 (!best || std::labs(y + 1 - w) < std::labs(*best + 1 - w))) {
                 best = y;
             }
