@@ -65,6 +65,7 @@ evidence_file = os.environ["EVIDENCE"]
 show_lag = float(os.environ["SHOW_LAG"] or "nan")
 VOICES = ["kal", "awb", "rms", "slt"]
 JUMP = 8  # words past the last word begun that make a jump
+LEAD_IN = 0.5  # seconds of the room before the reader's first word
 scripts = json.load(open(f"{work}/demo.json"))
 
 def run(*args):
@@ -242,6 +243,12 @@ def follow(tag, kind, body_file, spoken, script_words, within=None, voice="slt",
             run(timings, "--voice", voice, "--stretch", str(stretch), text_file,
                 wav).splitlines()]
     assert len(ends) == len(spoken), (kind, len(ends), len(spoken))
+    # Following goes live when the countdown ends and the reader begins a moment later: the
+    # microphone hears the room for half a second first.
+    padded = f"{work}/{tag}-{kind}-padded.wav"
+    subprocess.run(["sox", wav, padded, "pad", str(LEAD_IN), "0"], check=True)
+    os.replace(padded, wav)
+    ends = [end + LEAD_IN if end >= 0 else end for end in ends]  # below 0: a silent token
     if kind == "noise":
         # Pink noise about 26 dB under the voice's peak, for the whole reading.
         noise = f"{work}/noise.wav"
@@ -317,7 +324,7 @@ def measure(kind, mic, out, spoken, ends, within, script_words, where=""):
     # Ahead: the cursor passes a script word the reader has not begun (the end of the
     # word spoken before it is later than the move). A jump: more than JUMP such words at once,
     # counted once until the reader catches up.
-    starts = [0.0] + ends[:-1]
+    starts = [LEAD_IN] + ends[:-1]
     jumped = False
     previous = 0
     jump_times = []

@@ -89,14 +89,23 @@ ScriptLanguageModel buildScriptLanguageModel(std::string_view body)
 
     std::map<std::string, double> unigramCounts;
     std::map<std::string, std::map<std::string, double>> follows;
+    // The word after each pair of words in a row, so that a word the script says twice is
+    // followed the way the word before it leads ("work out what" / "say out loud").
+    std::map<std::pair<std::string, std::string>, std::map<std::string, double>> follows3;
     auto wordPairs = std::make_shared<ScriptWordPairs>();
     // The last words of the token before, one per way it may have been said.
     std::vector<std::string> previous{std::string(sentenceStart)};
     std::vector<std::string> previousWords{std::string(sentenceStart)}; // across sentence ends
+    // The last two words of the text before, one pair per way it may have been said.
+    std::vector<std::pair<std::string, std::string>> previousPairs;
     double sentences = 1;
     const auto endSentence = [&] {
         for (const std::string& word : previous) {
             follows[word][std::string(sentenceEnd)] += 1.0 / static_cast<double>(previous.size());
+        }
+        for (const auto& pair : previousPairs) {
+            follows3[pair][std::string(sentenceEnd)] +=
+                1.0 / static_cast<double>(previousPairs.size());
         }
     };
     for (const ScriptToken& token : script.tokens) {
@@ -114,6 +123,12 @@ ScriptLanguageModel buildScriptLanguageModel(std::string_view body)
         // The readings share the token's place, so together they weigh what one word would.
         const double share = 1.0 / static_cast<double>(readings.size());
         std::vector<std::string> ends;
+        std::vector<std::pair<std::string, std::string>> endPairs;
+        const auto addEndPair = [&endPairs](std::pair<std::string, std::string> pair) {
+            if (std::find(endPairs.begin(), endPairs.end(), pair) == endPairs.end()) {
+                endPairs.push_back(std::move(pair));
+            }
+        };
         for (const SpokenReading& reading : readings) {
             for (std::size_t i = 0; i < reading.size(); ++i) {
                 const std::string& word = reading[i];
@@ -122,12 +137,30 @@ ScriptLanguageModel buildScriptLanguageModel(std::string_view body)
                     for (const std::string& before : previous) {
                         follows[before][word] += share;
                     }
+                    for (const auto& pair : previousPairs) {
+                        follows3[pair][word] += share / static_cast<double>(previousPairs.size());
+                    }
                     for (const std::string& before : previousWords) {
                         wordPairs->insert(std::string(before).append(" ").append(word));
                     }
                 } else {
                     follows[reading[i - 1]][word] += share;
+                    if (i == 1) {
+                        for (const std::string& before : previous) {
+                            follows3[{before, reading[0]}][word] +=
+                                share / static_cast<double>(previous.size());
+                        }
+                    } else {
+                        follows3[{reading[i - 2], reading[i - 1]}][word] += share;
+                    }
                     wordPairs->insert(std::string(reading[i - 1]).append(" ").append(word));
+                }
+            }
+            if (reading.size() >= 2) {
+                addEndPair({reading[reading.size() - 2], reading.back()});
+            } else {
+                for (const std::string& before : previous) {
+                    addEndPair({before, reading.front()});
                 }
             }
             if (std::find(ends.begin(), ends.end(), reading.back()) == ends.end()) {
@@ -136,9 +169,11 @@ ScriptLanguageModel buildScriptLanguageModel(std::string_view body)
         }
         previous = ends;
         previousWords = std::move(ends);
+        previousPairs = std::move(endPairs);
         if (endsSentence(token.text)) {
             endSentence();
             previous.assign(1, std::string(sentenceStart));
+            previousPairs.clear();
             sentences += 1;
         }
     }
@@ -166,41 +201,75 @@ ScriptLanguageModel buildScriptLanguageModel(std::string_view body)
         model.vocabulary.push_back(word);
     }
 
-    std::string unigrams;
-    std::string bigrams;
-    std::size_t bigramCount = 0;
-    auto backoffOf = [&](const std::string& word) -> std::string {
+    const auto backoffWeight = [&](const std::string& word) {
         const auto found = follows.find(word);
         if (found == follows.end()) {
-            return "0.0000";
+            return 1.0;
         }
         double covered = 0;
         for (const auto& [next, count] : found->second) {
             covered += unigram[next];
         }
-        return logText((1 - followMass) / std::max(1 - covered, 1e-6));
+        return (1 - followMass) / std::max(1 - covered, 1e-6);
     };
-    unigrams += "-99.0000 <s> " + backoffOf(std::string(sentenceStart)) + "\n";
+    const auto bigramProbability = [&](const std::string& word, const std::string& next) {
+        const auto found = follows.find(word);
+        if (found != follows.end()) {
+            double sum = 0;
+            for (const auto& [after, count] : found->second) {
+                sum += count;
+            }
+            if (const auto pair = found->second.find(next); pair != found->second.end()) {
+                return followMass * pair->second / sum;
+            }
+        }
+        return backoffWeight(word) * unigram[next];
+    };
+
+    std::string unigrams;
+    unigrams += "-99.0000 <s> " + logText(backoffWeight(std::string(sentenceStart))) + "\n";
     unigrams += logText(unigram[std::string(sentenceEnd)]) + " </s>\n";
     for (const auto& [word, p] : unigram) {
         if (word != sentenceEnd) {
-            unigrams += logText(p) + " " + word + " " + backoffOf(word) + "\n";
+            unigrams += logText(p) + " " + word + " " + logText(backoffWeight(word)) + "\n";
         }
     }
+    std::string bigrams;
+    std::size_t bigramCount = 0;
     for (const auto& [word, nexts] : follows) {
+        for (const auto& [next, count] : nexts) {
+            bigrams += logText(bigramProbability(word, next)) + " " + word + " " + next;
+            // Back off from the pair to what the second word leads to, with what the pair's own
+            // followers leave over.
+            if (const auto context = follows3.find({word, next}); context != follows3.end()) {
+                double covered = 0;
+                for (const auto& [after, n] : context->second) {
+                    covered += bigramProbability(next, after);
+                }
+                bigrams += " " + logText((1 - followMass) / std::max(1 - covered, 1e-6));
+            }
+            bigrams += "\n";
+            ++bigramCount;
+        }
+    }
+    std::string trigrams;
+    std::size_t trigramCount = 0;
+    for (const auto& [pair, nexts] : follows3) {
         double sum = 0;
         for (const auto& [next, count] : nexts) {
             sum += count;
         }
         for (const auto& [next, count] : nexts) {
-            bigrams += logText(followMass * count / sum) + " " + word + " " + next + "\n";
-            ++bigramCount;
+            trigrams += logText(followMass * count / sum) + " " + pair.first + " " + pair.second +
+                        " " + next + "\n";
+            ++trigramCount;
         }
     }
 
     model.arpa = "\\data\\\nngram 1=" + std::to_string(unigram.size() + 1) +
-                 "\nngram 2=" + std::to_string(bigramCount) + "\n\n\\1-grams:\n" + unigrams +
-                 "\n\\2-grams:\n" + bigrams + "\n\\end\\\n";
+                 "\nngram 2=" + std::to_string(bigramCount) +
+                 "\nngram 3=" + std::to_string(trigramCount) + "\n\n\\1-grams:\n" + unigrams +
+                 "\n\\2-grams:\n" + bigrams + "\n\\3-grams:\n" + trigrams + "\n\\end\\\n";
     return model;
 }
 

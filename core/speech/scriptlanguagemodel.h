@@ -14,9 +14,11 @@ namespace tellwave {
 struct ScriptLanguageModel {
     /// Every word the decoder may say (the script's own and the hesitation words), sorted.
     std::vector<std::string> vocabulary;
-    /// A bigram model in ARPA form: each script word is most likely followed by the word after
-    /// it in the script (0.85 of the mass), and backs off to every word of the vocabulary, so
-    /// that skips, restarts and fillers are still heard.
+    /// A trigram model in ARPA form: after two words in a row, most likely the word the script
+    /// has after them (0.85 of the mass); backing off, after one word, the words the script has
+    /// after it (0.85), and then every word of the vocabulary, so that skips, restarts and
+    /// fillers are still heard. The two words before tell apart the places of a word the script
+    /// says more than once ("work out what" and "say out loud").
     std::string arpa;
     /// Each script word and the word after it, sentence ends or not; the first word follows
     /// "<s>".

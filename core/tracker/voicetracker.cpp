@@ -275,10 +275,12 @@ void VoiceTracker::step()
     const std::size_t count = script.words().size();
     const std::u32string_view heard = recent(0).letters;
 
-    // A far phrase heard after an aside moves the cursor once this word goes on with it.
+    // A far phrase heard after an aside moves the cursor once this word goes on with it; ahead,
+    // a word the engine is sure of, as the phrase's words had to be.
     const std::optional<std::size_t> anchor = m_pendingAnchor;
     m_pendingAnchor.reset();
-    if (anchor && *anchor + 1 < count && similarWords(heard, script.letters(*anchor + 1))) {
+    if (anchor && *anchor + 1 < count && similarWords(heard, script.letters(*anchor + 1)) &&
+        (*anchor < m_wi || recent(0).confident)) {
         advanceTo(*anchor + 2);
         return;
     }
@@ -413,6 +415,10 @@ void VoiceTracker::reanchor()
             if (unsure > 1) {
                 continue;
             }
+            // Beyond the look-ahead's reach, as sure as a far phrase ahead.
+            if (y + 1 + lookahead <= m_wi && !sure && !fiveInOrder(y)) {
+                continue;
+            }
             // More than five words back after other words: a reader who went back reads on
             // from there, a phrase that noise made up doesn't, so the next word decides.
             if (y + 1 + lookahead <= m_wi && before && !fourth) {
@@ -429,8 +435,9 @@ void VoiceTracker::reanchor()
         if (!sure && !fiveInOrder(y) && !(lost() && unsure == 1)) {
             continue;
         }
-        // Far ahead. The script's last words have no next word to wait for.
-        if (!reading && !fourth && y + 1 < count) {
+        // Far ahead. The script's last words have no next word to wait for, and a reader the
+        // cursor lost reads on whatever the next word is heard as.
+        if (!reading && !fourth && !(sure && lost()) && y + 1 < count) {
             m_pendingAnchor = y;
             return;
         }

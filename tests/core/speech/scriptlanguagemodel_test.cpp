@@ -69,10 +69,25 @@ double probability(const ParsedArpa& arpa, const std::string& before, const std:
                                     alone->second);
 }
 
+/// P(word | first second), backing off to P(word | second) as an ARPA reader does.
+double probability(const ParsedArpa& arpa, const std::string& first, const std::string& second,
+                   const std::string& word)
+{
+    const std::string context = first + " " + second;
+    if (const auto triple = arpa.logProbability.find(context + " " + word);
+        triple != arpa.logProbability.end()) {
+        return std::pow(10.0, triple->second);
+    }
+    const auto backoff = arpa.logBackoff.find(context);
+    return std::pow(10.0, backoff == arpa.logBackoff.end() ? 0.0 : backoff->second) *
+           probability(arpa, second, word);
+}
+
 TEST(ScriptLanguageModel, ListensForNumbersTheWaysTheyAreSaid)
 {
     const ScriptLanguageModel model =
         buildScriptLanguageModel("Bake it at 220 degrees. It is 220.");
+    const ParsedArpa arpa = parse(model.arpa);
     for (const char* word : {"two", "hundred", "and", "twenty", "degrees"}) {
         SCOPED_TRACE(word);
         EXPECT_TRUE(inVocabulary(model, word));
@@ -85,11 +100,11 @@ TEST(ScriptLanguageModel, ListensForNumbersTheWaysTheyAreSaid)
                              "two twenty", "twenty degrees", "is two"}) {
         SCOPED_TRACE(pair);
         EXPECT_TRUE(model.wordPairs->contains(pair));
-        EXPECT_NE(model.arpa.find(" " + std::string(pair) + "\n"), std::string::npos);
+        EXPECT_TRUE(arpa.logProbability.contains(pair));
     }
-    EXPECT_NE(model.arpa.find(" twenty </s>\n"), std::string::npos);
+    EXPECT_TRUE(arpa.logProbability.contains("twenty </s>"));
     // All readings begin with "two", so it takes the whole of what follows "at".
-    EXPECT_NE(model.arpa.find("-0.0706 at two\n"), std::string::npos);
+    EXPECT_NEAR(arpa.logProbability.at("at two"), -0.0706, 1e-4);
 }
 
 TEST(ScriptLanguageModel, ReadingsOfOneTokenShareItsPlace)
@@ -105,10 +120,37 @@ TEST(ScriptLanguageModel, ReadingsOfOneTokenShareItsPlace)
         SCOPED_TRACE(pair);
         EXPECT_TRUE(model.wordPairs->contains(pair));
     }
-    EXPECT_NE(model.arpa.find("-0.0706 costs fifteen\n"), std::string::npos);
+    const ParsedArpa arpa = parse(model.arpa);
+    EXPECT_NEAR(arpa.logProbability.at("costs fifteen"), -0.0706, 1e-4);
     // Half a count to "pounds", a whole one to "each" (the shorter reading's end and the next).
-    EXPECT_NE(model.arpa.find("-0.5477 fifteen pounds\n"), std::string::npos);
-    EXPECT_NE(model.arpa.find("-0.2467 fifteen each\n"), std::string::npos);
+    EXPECT_NEAR(arpa.logProbability.at("fifteen pounds"), -0.5477, 1e-4);
+    EXPECT_NEAR(arpa.logProbability.at("fifteen each"), -0.2467, 1e-4);
+}
+
+TEST(ScriptLanguageModel, ExpectsTheScriptsOrderAndHearsFillers)
+{
+    const ScriptLanguageModel model =
+        buildScriptLanguageModel("So, um, here we go. [beat] I’ve got 3 upgrades!");
+    for (const char* word :
+         {"so", "um", "here", "we", "go", "i've", "got", "three", "upgrades", "uh"}) {
+        SCOPED_TRACE(word);
+        EXPECT_NE(std::find(model.vocabulary.begin(), model.vocabulary.end(), word),
+                  model.vocabulary.end());
+    }
+    EXPECT_EQ(std::find(model.vocabulary.begin(), model.vocabulary.end(), "beat"),
+              model.vocabulary.end());
+    const ParsedArpa arpa = parse(model.arpa);
+    for (const char* ngram : {"here we", "go </s>", "<s> i've", "so um here", "we go </s>"}) {
+        SCOPED_TRACE(ngram);
+        EXPECT_TRUE(arpa.logProbability.contains(ngram));
+    }
+    // The pairs run on across sentence ends and directions; hesitations are words of the text.
+    ASSERT_TRUE(model.wordPairs);
+    EXPECT_EQ(*model.wordPairs,
+              (ScriptWordPairs{"<s> so", "so um", "um here", "here we", "we go", "go i've",
+                               "i've got", "got three", "three upgrades"}));
+    EXPECT_TRUE(model.arpa.starts_with("\\data\\\nngram 1="));
+    EXPECT_TRUE(model.arpa.ends_with("\\end\\\n"));
 }
 
 TEST(ScriptLanguageModel, EveryWordIsFollowedByAWholeDistribution)
@@ -129,6 +171,28 @@ TEST(ScriptLanguageModel, EveryWordIsFollowedByAWholeDistribution)
             sum += probability(arpa, before, word);
         }
         SCOPED_TRACE(before);
+        EXPECT_NEAR(sum, 1.0, 1e-3);
+    }
+    // The two words before tell the places of a word said twice apart.
+    EXPECT_NEAR(probability(arpa, "say", "out", "loud"), 0.85, 1e-3);
+    EXPECT_LT(probability(arpa, "say", "out", "what"), probability(arpa, "out", "what") / 3);
+    EXPECT_NEAR(probability(arpa, "work", "out", "what"), 0.85, 1e-3);
+    // And after two words, too, nothing is left over or taken twice: after pairs of the
+    // script, across a sentence's end, after a number's words and after pairs it doesn't have.
+    for (const auto& [first, second] :
+         std::vector<std::pair<std::string, std::string>>{{"say", "out"},
+                                                          {"work", "out"},
+                                                          {"<s>", "we"},
+                                                          {"fails", "</s>"},
+                                                          {"do", "three"},
+                                                          {"three", "times"},
+                                                          {"um", "out"},
+                                                          {"loud", "we"}}) {
+        double sum = 0;
+        for (const std::string& word : words) {
+            sum += probability(arpa, first, second, word);
+        }
+        SCOPED_TRACE(first + " " + second);
         EXPECT_NEAR(sum, 1.0, 1e-3);
     }
 }

@@ -70,30 +70,6 @@ TEST(UtteranceWords, TimesContinueAcrossEndpointsAndRestartAfterReset)
     EXPECT_NEAR(fresh->times[0], 0.05, 1e-6);
 }
 
-TEST(ScriptLanguageModel, ExpectsTheScriptsOrderAndHearsFillers)
-{
-    const ScriptLanguageModel model =
-        buildScriptLanguageModel("So, um, here we go. [beat] I’ve got 3 upgrades!");
-    for (const char* word :
-         {"so", "um", "here", "we", "go", "i've", "got", "three", "upgrades", "uh"}) {
-        SCOPED_TRACE(word);
-        EXPECT_NE(std::find(model.vocabulary.begin(), model.vocabulary.end(), word),
-                  model.vocabulary.end());
-    }
-    EXPECT_EQ(std::find(model.vocabulary.begin(), model.vocabulary.end(), "beat"),
-              model.vocabulary.end());
-    EXPECT_NE(model.arpa.find(" here we\n"), std::string::npos);
-    EXPECT_NE(model.arpa.find(" go </s>\n"), std::string::npos);
-    EXPECT_NE(model.arpa.find(" <s> i've\n"), std::string::npos);
-    // The pairs run on across sentence ends and directions; hesitations are words of the text.
-    ASSERT_TRUE(model.wordPairs);
-    EXPECT_EQ(*model.wordPairs,
-              (ScriptWordPairs{"<s> so", "so um", "um here", "here we", "we go", "go i've",
-                               "i've got", "got three", "three upgrades"}));
-    EXPECT_TRUE(model.arpa.starts_with("\\data\\\nngram 1="));
-    EXPECT_TRUE(model.arpa.ends_with("\\end\\\n"));
-}
-
 TEST(ScriptLanguageModel, SpeakableWords)
 {
     const std::pair<const char*, const char*> cases[] = {

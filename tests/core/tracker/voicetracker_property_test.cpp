@@ -86,6 +86,12 @@ private:
         return similarWords(heard, m_words[static_cast<std::size_t>(k)].w);
     }
 
+    // No word of a full history moved the cursor; then one unsure word may jump.
+    bool isLost() const
+    {
+        return history.size() == 8 && std::find(moved.begin(), moved.end(), true) == moved.end();
+    }
+
     void advanceTo(std::size_t k)
     {
         moved.back() = true;
@@ -102,7 +108,7 @@ private:
         const std::optional<std::size_t> anchor = pendingAnchor;
         pendingAnchor.reset();
         if (anchor && static_cast<long>(*anchor) + 1 < count &&
-            similarTo(heard, static_cast<long>(*anchor) + 1)) {
+            similarTo(heard, static_cast<long>(*anchor) + 1) && (*anchor < wi || sure.back())) {
             advanceTo(*anchor + 2);
             return;
         }
@@ -139,8 +145,6 @@ private:
         const bool phraseSure = sure[n - 1] && sure[n - 2] && sure[n - 3];
         const int phraseUnsure =
             (sure[n - 1] ? 0 : 1) + (sure[n - 2] ? 0 : 1) + (sure[n - 3] ? 0 : 1);
-        // Behind: at most one of the phrase's words unsure.
-        const auto behindAllowed = [&](long y) { return y + 1 >= w || phraseUnsure <= 1; };
         const bool reading = n == 3 || (moved[n - 4] && (n == 4 || moved[n - 5]));
         // Far: beyond the look-ahead's reach.
         const auto far = [w](long y) { return y + 1 > w + 6; };
@@ -150,8 +154,12 @@ private:
             return n >= 5 && y >= 4 && unsure <= 1 && similarTo(history[n - 4], y - 3) &&
                    similarTo(history[n - 5], y - 4);
         };
-        // Lost: no word of a full history moved the cursor; then one unsure word may jump.
-        const bool lost = n == 8 && std::find(moved.begin(), moved.end(), true) == moved.end();
+        // Behind: at most one of the phrase's words unsure; beyond the look-ahead, as sure as
+        // a far phrase ahead.
+        const auto behindAllowed = [&](long y) {
+            return y + 1 >= w || (phraseUnsure <= 1 && (y + 1 + 6 > w || phraseSure || five(y)));
+        };
+        const bool lost = isLost();
         std::optional<long> best;
         for (long y = std::max(2L, w - 40); y <= std::min(count - 1, w + 60); ++y) {
             if ((!far(y) || phraseSure || five(y) || (lost && phraseUnsure == 1)) &&
@@ -165,7 +173,8 @@ private:
                             (sure[n - 4] || five(*best));
         // More than five words behind after other words: the next word decides.
         const bool farBehind = best && *best + 1 + 6 <= w && n > 3 && !fourth;
-        if (farBehind || (best && far(*best) && !reading && !fourth && *best + 1 < count)) {
+        if (farBehind || (best && far(*best) && !reading && !fourth && !(phraseSure && lost) &&
+                          *best + 1 < count)) {
             pendingAnchor = static_cast<std::size_t>(*best);
         } else if (best) {
             advanceTo(static_cast<std::size_t>(*best) + 1);
