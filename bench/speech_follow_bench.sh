@@ -343,8 +343,7 @@ def measure(kind, mic, out, spoken, ends, within, script_words, where=""):
         jumped = unbegun > JUMP
         # Back: a move backwards over more than JUMP words the reader has read and not gone
         # back to (a restarted line's reader is back there too).
-        reading = [k for k, s in zip(within, starts) if k is not None and s <= event["t"]]
-        now = reading[-1] if reading else -1
+        now = begun[-1] if begun else -1  # the word being read
         if sum(1 for k in script_words if event["cursor"] <= k < min(now, previous)) > JUMP:
             back += 1
             if show_jumps:

@@ -201,26 +201,27 @@ ScriptLanguageModel buildScriptLanguageModel(std::string_view body)
         model.vocabulary.push_back(word);
     }
 
-    const auto backoffWeight = [&](const std::string& word) {
-        const auto found = follows.find(word);
-        if (found == follows.end()) {
-            return 1.0;
-        }
+    // Each word's followers' count and the back-off weight that leaves their share to the rest.
+    std::map<std::string, double> followTotal;
+    std::map<std::string, double> backoff;
+    for (const auto& [word, nexts] : follows) {
+        double sum = 0;
         double covered = 0;
-        for (const auto& [next, count] : found->second) {
+        for (const auto& [next, count] : nexts) {
+            sum += count;
             covered += unigram[next];
         }
-        return (1 - followMass) / std::max(1 - covered, 1e-6);
+        followTotal[word] = sum;
+        backoff[word] = (1 - followMass) / std::max(1 - covered, 1e-6);
+    }
+    const auto backoffWeight = [&](const std::string& word) {
+        const auto found = backoff.find(word);
+        return found == backoff.end() ? 1.0 : found->second;
     };
     const auto bigramProbability = [&](const std::string& word, const std::string& next) {
-        const auto found = follows.find(word);
-        if (found != follows.end()) {
-            double sum = 0;
-            for (const auto& [after, count] : found->second) {
-                sum += count;
-            }
+        if (const auto found = follows.find(word); found != follows.end()) {
             if (const auto pair = found->second.find(next); pair != found->second.end()) {
-                return followMass * pair->second / sum;
+                return followMass * pair->second / followTotal[word];
             }
         }
         return backoffWeight(word) * unigram[next];

@@ -416,12 +416,13 @@ void VoiceTracker::reanchor()
                 continue;
             }
             // Beyond the look-ahead's reach, as sure as a far phrase ahead.
-            if (y + 1 + lookahead <= m_wi && !sure && !fiveInOrder(y)) {
+            const bool farBehind = y + 1 + lookahead <= m_wi;
+            if (farBehind && !sure && !fiveInOrder(y)) {
                 continue;
             }
             // More than five words back after other words: a reader who went back reads on
             // from there, a phrase that noise made up doesn't, so the next word decides.
-            if (y + 1 + lookahead <= m_wi && before && !fourth) {
+            if (farBehind && before && !fourth) {
                 m_pendingAnchor = y;
                 return;
             }

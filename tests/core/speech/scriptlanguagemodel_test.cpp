@@ -134,11 +134,9 @@ TEST(ScriptLanguageModel, ExpectsTheScriptsOrderAndHearsFillers)
     for (const char* word :
          {"so", "um", "here", "we", "go", "i've", "got", "three", "upgrades", "uh"}) {
         SCOPED_TRACE(word);
-        EXPECT_NE(std::find(model.vocabulary.begin(), model.vocabulary.end(), word),
-                  model.vocabulary.end());
+        EXPECT_TRUE(inVocabulary(model, word));
     }
-    EXPECT_EQ(std::find(model.vocabulary.begin(), model.vocabulary.end(), "beat"),
-              model.vocabulary.end());
+    EXPECT_FALSE(inVocabulary(model, "beat"));
     const ParsedArpa arpa = parse(model.arpa);
     for (const char* ngram : {"here we", "go </s>", "<s> i've", "so um here", "we go </s>"}) {
         SCOPED_TRACE(ngram);

@@ -86,7 +86,8 @@ private:
         return similarWords(heard, m_words[static_cast<std::size_t>(k)].w);
     }
 
-    // No word of a full history moved the cursor; then one unsure word may jump.
+    // No word of a full history moved the cursor: a far phrase may then have one unsure word,
+    // and a sure one doesn't wait for the next word.
     bool isLost() const
     {
         return history.size() == 8 && std::find(moved.begin(), moved.end(), true) == moved.end();
