@@ -18,6 +18,13 @@ constexpr double followMass = 0.85;
 constexpr std::string_view sentenceStart = "<s>";
 constexpr std::string_view sentenceEnd = "</s>";
 
+/// The back-off weight of a context whose own followers take `followMass` and would have had
+/// `covered` of the probability from the model below: what is left over, shared out as below.
+double backoffFor(double covered)
+{
+    return (1 - followMass) / std::max(1 - covered, 1e-6);
+}
+
 bool isAsciiLetter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -212,7 +219,7 @@ ScriptLanguageModel buildScriptLanguageModel(std::string_view body)
             covered += unigram[next];
         }
         followTotal[word] = sum;
-        backoff[word] = (1 - followMass) / std::max(1 - covered, 1e-6);
+        backoff[word] = backoffFor(covered);
     }
     const auto backoffWeight = [&](const std::string& word) {
         const auto found = backoff.find(word);
@@ -221,7 +228,7 @@ ScriptLanguageModel buildScriptLanguageModel(std::string_view body)
     const auto bigramProbability = [&](const std::string& word, const std::string& next) {
         if (const auto found = follows.find(word); found != follows.end()) {
             if (const auto pair = found->second.find(next); pair != found->second.end()) {
-                return followMass * pair->second / followTotal[word];
+                return followMass * pair->second / followTotal.at(word);
             }
         }
         return backoffWeight(word) * unigram[next];
@@ -247,7 +254,7 @@ ScriptLanguageModel buildScriptLanguageModel(std::string_view body)
                 for (const auto& [after, n] : context->second) {
                     covered += bigramProbability(next, after);
                 }
-                bigrams += " " + logText((1 - followMass) / std::max(1 - covered, 1e-6));
+                bigrams += " " + logText(backoffFor(covered));
             }
             bigrams += "\n";
             ++bigramCount;

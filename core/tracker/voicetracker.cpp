@@ -363,6 +363,7 @@ void VoiceTracker::reanchor()
     }
     const bool sure = unsure == 0;
     const bool before = m_historySize > anchorLength;
+    const bool lostReader = lost();
     // Read from the script just before the phrase (the two words before it moved the cursor):
     // a skip. Otherwise maybe an aside that happens to reuse a later phrase, which the next
     // word tells apart. One word is not enough: an aside's "you know" matches a script's "No".
@@ -433,12 +434,12 @@ void VoiceTracker::reanchor()
         }
         // Far ahead needs sure words, unless the cursor has been left behind: under babble one
         // word in six comes out unsure, and a reader who went on would never be found again.
-        if (!sure && !fiveInOrder(y) && !(lost() && unsure == 1)) {
+        if (!sure && !fiveInOrder(y) && !(lostReader && unsure == 1)) {
             continue;
         }
         // Far ahead. The script's last words have no next word to wait for, and a reader the
         // cursor lost reads on whatever the next word is heard as.
-        if (!reading && !fourth && !(sure && lost()) && y + 1 < count) {
+        if (!reading && !fourth && !(sure && lostReader) && y + 1 < count) {
             m_pendingAnchor = y;
             return;
         }
