@@ -30,6 +30,7 @@ void VoiceTracker::setCursor(std::size_t tokenIndex)
     m_wi = m_script->firstWordFrom(m_cur);
     m_historyNext = 0;
     m_historySize = 0;
+    m_wordsSinceHesitation = historyLimit;
     m_pending.reset();
     m_pendingAnchor.reset();
     m_runWord.reset();
@@ -81,6 +82,7 @@ void VoiceTracker::feedWord(std::string_view heard, WordConfidence confidence)
         return;
     }
     if (isHesitationWord(m_normalized) && (done() || m_normalized != words()[m_wi].w)) {
+        m_wordsSinceHesitation = 0;
         return;
     }
     if (m_script->hasReadings()) {
@@ -101,6 +103,7 @@ void VoiceTracker::accept(std::string_view normalized)
     entry.moved = false;
     m_historyNext = (m_historyNext + 1) % historyLimit;
     m_historySize = std::min(m_historySize + 1, historyLimit);
+    ++m_wordsSinceHesitation;
     step();
 }
 
@@ -275,8 +278,8 @@ void VoiceTracker::step()
     const std::size_t count = script.words().size();
     const std::u32string_view heard = recent(0).letters;
 
-    // A far phrase heard after an aside moves the cursor once this word goes on with it; ahead,
-    // a word the engine is sure of, as the phrase's words had to be.
+    // A far phrase moves the cursor once this word goes on with it; ahead, a word the engine is
+    // sure of, as the phrase's words had to be.
     const std::optional<std::size_t> anchor = m_pendingAnchor;
     m_pendingAnchor.reset();
     if (anchor && *anchor + 1 < count && similarWords(heard, script.letters(*anchor + 1)) &&
@@ -364,12 +367,13 @@ void VoiceTracker::reanchor()
     const bool sure = unsure == 0;
     const bool before = m_historySize > anchorLength;
     const bool lostReader = lost();
-    // Read from the script just before the phrase (the two words before it moved the cursor):
-    // a skip. Otherwise maybe an aside that happens to reuse a later phrase, which the next
-    // word tells apart. One word is not enough: an aside's "you know" matches a script's "No".
+    // Read from the script just before the phrase (the two words before it moved the cursor),
+    // with no hesitation since: a skip. One word is not enough: an aside's "you know" matches a
+    // script's "No".
     const bool reading =
         !before || (recent(anchorLength).moved &&
-                    (m_historySize == anchorLength + 1 || recent(anchorLength + 1).moved));
+                    (m_historySize == anchorLength + 1 || recent(anchorLength + 1).moved) &&
+                    m_wordsSinceHesitation > anchorLength);
 
     // The nearest place where the last three heard words are three consecutive script words,
     // the earlier place winning a tie. Visiting candidates by growing distance from the
@@ -437,9 +441,11 @@ void VoiceTracker::reanchor()
         if (!sure && !fiveInOrder(y) && !(lostReader && unsure == 1)) {
             continue;
         }
-        // Far ahead. The script's last words have no next word to wait for, and a reader the
-        // cursor lost reads on whatever the next word is heard as.
-        if (!reading && !fourth && !(sure && lostReader) && y + 1 < count) {
+        // Far ahead, unless the speaker was reading, the next word must go on with the phrase,
+        // even after four words in order: the decoder rounds an aside off with the script's
+        // words around the phrase it reuses ("right so and sealed" heard as "dried uhm and
+        // sealed"). The script's last words have no next word to wait for.
+        if (!reading && y + 1 < count) {
             m_pendingAnchor = y;
             return;
         }

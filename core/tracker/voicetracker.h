@@ -23,9 +23,9 @@ namespace tellwave {
 ///
 /// A jump further ahead than the look-ahead reaches ("far") needs three words the engine is
 /// confident of (or five in order with one unsure), and unless the two words heard before the
-/// phrase moved the cursor (the speaker was reading) or the one before it is the script's word
-/// before the phrase, the next heard word must go on with the phrase before the cursor moves: an
-/// aside that reuses a later phrase of the script leaves the cursor where it was.
+/// phrase moved the cursor with no hesitation since (the speaker was reading), a next heard
+/// word the engine is sure of that goes on with the phrase: an aside that reuses a later phrase
+/// of the script leaves the cursor where it was.
 ///
 /// Words written with digits or symbols ("220", "£15", "7:30") are also heard as the run of
 /// words that says them: a run that begins a reading of such a word among the ones the
@@ -68,8 +68,8 @@ public:
     [[nodiscard]] std::size_t expected() const { return m_wi; }
     /// A skip ahead proposed by the last heard word, waiting for the next to confirm it.
     [[nodiscard]] std::optional<std::size_t> pending() const { return m_pending; }
-    /// The last word of a phrase far ahead that the last heard words matched after an aside,
-    /// waiting for the next heard word to go on with it.
+    /// The last word of a far phrase that the last heard words matched, waiting for the next
+    /// heard word to go on with it.
     [[nodiscard]] std::optional<std::size_t> pendingAnchor() const { return m_pendingAnchor; }
     /// The accepted heard words, normalised, oldest first.
     [[nodiscard]] std::vector<std::string> history() const;
@@ -113,8 +113,9 @@ private:
     std::array<HistoryEntry, historyLimit> m_history; // a ring; m_historyNext is the oldest
     std::size_t m_historyNext = 0;
     std::size_t m_historySize = 0;
-    std::string m_normalized; // scratch, reused for every heard word
-    std::u32string m_letters; // scratch
+    std::size_t m_wordsSinceHesitation = 0; // accepted since a hesitation was last ignored
+    std::string m_normalized;               // scratch, reused for every heard word
+    std::u32string m_letters;               // scratch
     // A run of heard words that so far reads as word m_runWord, not yet handed to the rules;
     // once complete, words that only lengthen the reading ("seven" then "o'clock") are dropped.
     std::optional<std::size_t> m_runWord;
