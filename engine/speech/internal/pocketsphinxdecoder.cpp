@@ -55,6 +55,13 @@ constexpr const char* languageWeight = "14";
 // hands over at most 0.1 s at a time), and the fullest seen took 16,000 entries: three voices
 // at once against a 3,000-word script. Clean readings take 6,000-8,000.
 constexpr const char* backpointerTableSize = "65536";
+// Beams wider than PocketSphinx's (1e-48 for states and phones, 7e-29 for word exits) keep the
+// reader's words alive under other voices: over every voice of the follow benchmark, babble
+// at 5 dB went from 94.3 to 98.7 % of words passed. Wider still (1e-70 and 1e-45) passed
+// hardly more and doubled the fullest backpointer table (three voices against a 3,000-word
+// script: at most 16,384 entries at these beams, over that at those).
+constexpr const char* stateBeam = "1e-60";
+constexpr const char* wordBeam = "1e-38";
 
 const char* modelFolder()
 {
@@ -72,7 +79,8 @@ public:
         const std::string dict = (folder / "script.dict").string();
         m_config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(),
                                "-dict", dict.c_str(), "-logfn", "/dev/null", "-lw", languageWeight,
-                               "-latsize", backpointerTableSize,
+                               "-latsize", backpointerTableSize, "-beam", stateBeam, "-pbeam",
+                               stateBeam, "-wbeam", wordBeam,
                                // Word times stay true only when every frame is decoded; speech
                                // is told from silence by a front end of its own.
                                "-remove_silence", "no", nullptr);
