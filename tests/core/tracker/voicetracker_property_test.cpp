@@ -50,6 +50,7 @@ public:
         history.clear();
         sure.clear();
         moved.clear();
+        sinceHesitation = 8;
         pending.reset();
         pendingAnchor.reset();
     }
@@ -57,10 +58,14 @@ public:
     void feed(const std::string& heard, bool confident = true)
     {
         const std::string word = normalizeWord(heard);
-        if (word.empty() ||
-            (isHesitationWord(word) && (wi == m_words.size() || word != m_words[wi].w))) {
+        if (word.empty()) {
             return;
         }
+        if (isHesitationWord(word) && (wi == m_words.size() || word != m_words[wi].w)) {
+            sinceHesitation = 0;
+            return;
+        }
+        ++sinceHesitation;
         history.push_back(word);
         sure.push_back(confident);
         moved.push_back(false);
@@ -77,8 +82,9 @@ public:
     std::vector<std::string> history;
     std::optional<std::size_t> pending;
     std::optional<std::size_t> pendingAnchor;
-    std::vector<bool> sure;  // each history word's confidence
-    std::vector<bool> moved; // whether each history word moved the cursor
+    std::vector<bool> sure;          // each history word's confidence
+    std::vector<bool> moved;         // whether each history word moved the cursor
+    std::size_t sinceHesitation = 8; // words accepted since a hesitation was ignored
 
 private:
     bool similarTo(const std::string& heard, long k) const
@@ -146,7 +152,8 @@ private:
         const bool phraseSure = sure[n - 1] && sure[n - 2] && sure[n - 3];
         const int phraseUnsure =
             (sure[n - 1] ? 0 : 1) + (sure[n - 2] ? 0 : 1) + (sure[n - 3] ? 0 : 1);
-        const bool reading = n == 3 || (moved[n - 4] && (n == 4 || moved[n - 5]));
+        const bool reading =
+            n == 3 || (moved[n - 4] && (n == 4 || moved[n - 5]) && sinceHesitation > 3);
         // Far: beyond the look-ahead's reach.
         const auto far = [w](long y) { return y + 1 > w + 6; };
         const auto five = [&](long y) {
@@ -174,8 +181,7 @@ private:
                             (sure[n - 4] || five(*best));
         // More than five words behind after other words: the next word decides.
         const bool farBehind = best && *best + 1 + 6 <= w && n > 3 && !fourth;
-        if (farBehind || (best && far(*best) && !reading && !fourth && !(phraseSure && lost) &&
-                          *best + 1 < count)) {
+        if (farBehind || (best && far(*best) && !reading && *best + 1 < count)) {
             pendingAnchor = static_cast<std::size_t>(*best);
         } else if (best) {
             advanceTo(static_cast<std::size_t>(*best) + 1);
