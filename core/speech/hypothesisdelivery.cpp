@@ -59,10 +59,13 @@ std::size_t HypothesisDelivery::firstUndelivered(std::span<const GuessedWord> gu
     if (extendsDelivered) {
         return m_delivered.size();
     }
-    // The guess revised words already delivered: what it puts after them in time is new.
-    const double after = m_delivered.back().end - boundarySlackSeconds;
-    const auto next = std::find_if(guess.begin(), guess.end(),
-                                   [after](const GuessedWord& w) { return w.start >= after; });
+    // The guess revised words already delivered: what it puts after them in time is new. A word
+    // as short as the slack would otherwise count as after itself and go again at every block.
+    const GuessedWord& last = m_delivered.back();
+    const double after = last.end - boundarySlackSeconds;
+    const auto next = std::find_if(guess.begin(), guess.end(), [&](const GuessedWord& w) {
+        return w.start >= after && w.start > last.start;
+    });
     return static_cast<std::size_t>(next - guess.begin());
 }
 

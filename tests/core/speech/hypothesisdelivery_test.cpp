@@ -78,6 +78,26 @@ TEST(HypothesisDelivery, ARevisedGuessAddsOnlyWhatComesAfterTheDeliveredWords)
     EXPECT_EQ(words(delivery), (Words{"now", "it", "stays", "level", "for"}));
 }
 
+TEST(HypothesisDelivery, AWordAsShortAsTheSlackGoesOnce)
+{
+    HypothesisDelivery delivery(pairs());
+    // "it" lasts two frames; guesses that revise the word before it keep it where it was.
+    const std::vector<GuessedWord> first = {{"now", 0.0, 0.3}, {"it", 0.3, 0.32}};
+    delivery.update(first, 0.4);
+    delivery.update(first, 0.5);
+    ASSERT_EQ(words(delivery), (Words{"now", "it"}));
+    const std::vector<GuessedWord> revised = {{"no", 0.0, 0.3}, {"it", 0.3, 0.32}};
+    for (const double now : {0.6, 0.7, 0.8, 0.9}) {
+        delivery.update(revised, now);
+    }
+    EXPECT_EQ(words(delivery), (Words{"now", "it"}));
+    const std::vector<GuessedWord> goesOn = {
+        {"no", 0.0, 0.3}, {"it", 0.3, 0.32}, {"stays", 0.32, 0.9}};
+    delivery.update(goesOn, 1.0);
+    delivery.update(goesOn, 1.1);
+    EXPECT_EQ(words(delivery), (Words{"now", "it", "stays"}));
+}
+
 TEST(HypothesisDelivery, HesitationsDoNotBreakTheScriptOrder)
 {
     HypothesisDelivery delivery(pairs());
