@@ -227,6 +227,8 @@ TEST(VoiceTrackerProperty, RandomWordsKeepTheInvariantsAndFollowTheRules)
         VoiceTracker tracker(tokens, start);
         PlainTracker plain(tokens, start);
 
+        std::size_t elsewhere = 0;
+        std::size_t elsewhereLeft = 0;
         for (int batch = 0; batch < 120; ++batch) {
             if (random() % 40 == 0) {
                 const std::size_t jump = random() % (tokens.size() + 3);
@@ -238,8 +240,22 @@ TEST(VoiceTrackerProperty, RandomWordsKeepTheInvariantsAndFollowTheRules)
             for (std::string& word : heard) {
                 confidence.push_back(random() % 5 == 0 ? WordConfidence::Unsure
                                                        : WordConfidence::Confident);
-                // Mostly words from the script in reading order, so the tracker gets somewhere.
-                if (random() % 3 != 0 && plain.wi < tracker.words().size()) {
+                const std::size_t wordCount = tracker.words().size();
+                // Now and then a few words in order from anywhere in the script: a skip, an
+                // aside reusing a phrase, a reader going back.
+                if (elsewhereLeft == 0 && wordCount > 0 && random() % 25 == 0) {
+                    elsewhere = random() % wordCount;
+                    elsewhereLeft = 3 + random() % 3;
+                }
+                if (elsewhere >= wordCount) {
+                    elsewhereLeft = 0; // ran off the script's end
+                }
+                if (elsewhereLeft > 0) {
+                    word = tokens[tracker.words()[elsewhere++].t].text;
+                    --elsewhereLeft;
+                } else if (random() % 3 != 0 && plain.wi < wordCount) {
+                    // Mostly words from the script in reading order, so the tracker gets
+                    // somewhere.
                     word = tokens[tracker.words()[plain.wi].t].text;
                 } else {
                     word = kHeardWords[random() % kHeardWords.size()];
