@@ -406,14 +406,6 @@ void VoiceTracker::reanchor()
         if (!anchorsAt(y)) {
             continue;
         }
-        // The word before, when it is the script's word before the phrase, makes four words
-        // read in order: if the engine is sure of it, or the word before that is in order too.
-        // An unsure one alone is as often the decoder filling in the script's word before a
-        // phrase an aside happened to say.
-        const bool fourth = before && y >= anchorLength &&
-                            similarWords(std::u32string_view(recent(anchorLength).letters),
-                                         script.letters(y - anchorLength)) &&
-                            (recent(anchorLength).confident || fiveInOrder(y));
         if (y + 1 < m_wi) {
             // Going back loses the place as surely as a jump: a background voice's phrase of
             // mostly unsure words would leave the cursor behind a reader who goes on.
@@ -426,8 +418,17 @@ void VoiceTracker::reanchor()
                 continue;
             }
             // More than five words back after other words: a reader who went back reads on
-            // from there, a phrase that noise made up doesn't, so the next word decides.
-            if (farBehind && before && !fourth) {
+            // from there, a phrase that noise made up doesn't, so the next word decides. Unless
+            // the word before is the script's word before the phrase, making four in order: if
+            // the engine is sure of it, or the word before that is in order too (an unsure one
+            // alone is as often the decoder filling in the script's word before a phrase).
+            const auto fourth = [&] {
+                return y >= anchorLength &&
+                       similarWords(std::u32string_view(recent(anchorLength).letters),
+                                    script.letters(y - anchorLength)) &&
+                       (recent(anchorLength).confident || fiveInOrder(y));
+            };
+            if (farBehind && before && !fourth()) {
                 m_pendingAnchor = y;
                 return;
             }

@@ -113,9 +113,9 @@ private:
     std::array<HistoryEntry, historyLimit> m_history; // a ring; m_historyNext is the oldest
     std::size_t m_historyNext = 0;
     std::size_t m_historySize = 0;
-    std::size_t m_wordsSinceHesitation = 0; // accepted since a hesitation was last ignored
-    std::string m_normalized;               // scratch, reused for every heard word
-    std::u32string m_letters;               // scratch
+    std::size_t m_wordsSinceHesitation = historyLimit; // accepted since a hesitation was ignored
+    std::string m_normalized;                          // scratch, reused for every heard word
+    std::u32string m_letters;                          // scratch
     // A run of heard words that so far reads as word m_runWord, not yet handed to the rules;
     // once complete, words that only lengthen the reading ("seven" then "o'clock") are dropped.
     std::optional<std::size_t> m_runWord;
