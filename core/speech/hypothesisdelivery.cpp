@@ -3,6 +3,7 @@
 #include "tracker/wordnormalization.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tellwave {
 
@@ -10,6 +11,9 @@ namespace {
 
 // A revised guess can move a delivered word's end by a frame or two.
 constexpr double boundarySlackSeconds = 0.03;
+// A revision of the words before a delivered word moves its start by up to this much; further
+// off, the guess has put another word of the same spelling there.
+constexpr double sameWordSeconds = 0.1;
 
 } // namespace
 
@@ -59,9 +63,18 @@ std::size_t HypothesisDelivery::firstUndelivered(std::span<const GuessedWord> gu
     if (extendsDelivered) {
         return m_delivered.size();
     }
-    // The guess revised words already delivered: what it puts after them in time is new. A word
-    // as short as the slack would otherwise count as after itself and go again at every block.
+    // The guess revised words already delivered. Where it still has the last one, what follows
+    // it is new: that word's end may have moved by more than the slack, and the next word's
+    // start with it, which the test by time below would take for a word already passed.
     const GuessedWord& last = m_delivered.back();
+    for (std::size_t i = guess.size(); i-- > 0;) {
+        if (guess[i].word == last.word &&
+            std::abs(guess[i].start - last.start) <= sameWordSeconds) {
+            return i + 1;
+        }
+    }
+    // Otherwise what it puts after them in time is new. A word as short as the slack would
+    // otherwise count as after itself and go again at every block.
     const double after = last.end - boundarySlackSeconds;
     const auto next = std::find_if(guess.begin(), guess.end(), [&](const GuessedWord& w) {
         return w.start >= after && w.start > last.start;

@@ -78,6 +78,27 @@ TEST(HypothesisDelivery, ARevisedGuessAddsOnlyWhatComesAfterTheDeliveredWords)
     EXPECT_EQ(words(delivery), (Words{"now", "it", "stays", "level", "for"}));
 }
 
+TEST(HypothesisDelivery, ARevisionThatMovesTheLastDeliveredWordsEndKeepsTheWordAfterIt)
+{
+    HypothesisDelivery delivery(pairs());
+    const std::vector<GuessedWord> first = {{"now", 0.0, 0.3},
+                                            {"it", 0.3, 0.5},
+                                            {"stays", 0.5, 0.7},
+                                            {"level", 0.7, 0.8},
+                                            {"for", 0.8, 1.16}};
+    delivery.update(first, 1.2);
+    delivery.update(first, 1.3);
+    ASSERT_EQ(words(delivery), (Words{"now", "it", "stays", "level", "for"}));
+
+    // An earlier word is revised, and "for" now ends 40 ms sooner, where "weeks" begins.
+    const std::vector<GuessedWord> revised = {{"now", 0.0, 0.3},   {"in", 0.3, 0.5},
+                                              {"stays", 0.5, 0.7}, {"level", 0.7, 0.8},
+                                              {"for", 0.8, 1.12},  {"weeks", 1.12, 1.4}};
+    delivery.update(revised, 1.4);
+    delivery.update(revised, 1.5);
+    EXPECT_EQ(words(delivery), (Words{"now", "it", "stays", "level", "for", "weeks"}));
+}
+
 TEST(HypothesisDelivery, AWordAsShortAsTheSlackGoesOnce)
 {
     HypothesisDelivery delivery(pairs());
