@@ -29,10 +29,11 @@ void HypothesisDelivery::update(std::vector<GuessedWord> guess, double now)
         ++agreed;
     }
     for (std::size_t i = firstUndelivered(guess); i < agreed; ++i) {
-        if (!followsInScript(guess[i].word) && guess[i].end > now - holdSeconds) {
+        const bool inOrder = followsInScript(guess[i].word);
+        if (!inOrder && guess[i].end > now - holdSeconds) {
             break;
         }
-        deliver(guess[i]);
+        deliver(guess[i], inOrder);
     }
     m_previous = std::move(guess);
 }
@@ -40,7 +41,7 @@ void HypothesisDelivery::update(std::vector<GuessedWord> guess, double now)
 void HypothesisDelivery::finish(const std::vector<GuessedWord>& guess)
 {
     for (std::size_t i = firstUndelivered(guess); i < guess.size(); ++i) {
-        deliver(guess[i]);
+        deliver(guess[i], followsInScript(guess[i].word));
     }
     m_previous.clear();
 }
@@ -84,15 +85,22 @@ std::size_t HypothesisDelivery::firstUndelivered(std::span<const GuessedWord> gu
 
 bool HypothesisDelivery::followsInScript(const std::string& word)
 {
-    m_pair.assign(m_lastWord).append(" ").append(word);
-    return m_pairs && m_pairs->contains(m_pair);
+    const auto follows = [&](const std::string& before) {
+        m_pair.assign(before).append(" ").append(word);
+        return m_pairs && m_pairs->contains(m_pair);
+    };
+    // A word out of order was most often a filler or a mishearing put in between: the reader's
+    // next word follows the word before it.
+    return follows(m_lastWord) || (!m_lastInOrder && follows(m_wordBefore));
 }
 
-void HypothesisDelivery::deliver(const GuessedWord& word)
+void HypothesisDelivery::deliver(const GuessedWord& word, bool inOrder)
 {
     m_delivered.push_back(word);
     if (!isHesitationWord(word.word)) {
+        m_wordBefore = std::move(m_lastWord);
         m_lastWord = word.word;
+        m_lastInOrder = inOrder;
     }
 }
 

@@ -26,7 +26,8 @@ using ScriptWordPairs = std::set<std::string, std::less<>>;
 /// guess is revised at almost every block, and a word handed on can't be taken back, so a word
 /// waits until two consecutive guesses agree on it and on every word before it. A word the
 /// script doesn't lead to from the last word handed on is more often a mishearing that the
-/// next guesses correct, so it also waits until the guess has run `holdSeconds` past its end.
+/// next guesses correct, so it also waits until the guess has run `holdSeconds` past its end;
+/// once it has gone, the script may also lead to the next word from the word before it.
 /// The delivered words only grow; at the utterance's end the final guess supplies the rest.
 class HypothesisDelivery {
 public:
@@ -47,13 +48,15 @@ public:
 private:
     [[nodiscard]] std::size_t firstUndelivered(std::span<const GuessedWord> guess) const;
     [[nodiscard]] bool followsInScript(const std::string& word);
-    void deliver(const GuessedWord& word);
+    void deliver(const GuessedWord& word, bool inOrder);
 
     std::shared_ptr<const ScriptWordPairs> m_pairs;
     std::vector<GuessedWord> m_previous;
     std::vector<GuessedWord> m_delivered;
-    std::string m_lastWord = "<s>"; ///< the last non-hesitation word delivered, in any utterance
-    std::string m_pair;             ///< scratch for lookups
+    std::string m_lastWord = "<s>";   ///< the last non-hesitation word delivered, in any utterance
+    std::string m_wordBefore = "<s>"; ///< the non-hesitation word delivered before that
+    bool m_lastInOrder = true;        ///< the script leads to m_lastWord from m_wordBefore
+    std::string m_pair;               ///< scratch for lookups
 };
 
 } // namespace tellwave

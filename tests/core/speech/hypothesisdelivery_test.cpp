@@ -51,7 +51,27 @@ TEST(HypothesisDelivery, AWordOutOfScriptOrderWaitsAndHoldsBackTheWordsAfterIt)
     delivery.update(later, 0.9);
     EXPECT_EQ(words(delivery), Words{"now"}) << "it must not overtake weeks";
     delivery.update(later, 0.7 + HypothesisDelivery::holdSeconds);
-    EXPECT_EQ(words(delivery), (Words{"now", "weeks"}));
+    EXPECT_EQ(words(delivery), (Words{"now", "weeks", "it"})) << "it follows now, before weeks";
+}
+
+TEST(HypothesisDelivery, AfterAWordOutOfOrderTheNextMayFollowTheWordBeforeIt)
+{
+    HypothesisDelivery delivery(pairs());
+    // A filler heard as "and" between "now" and "it".
+    const std::vector<GuessedWord> guess = {{"now", 0.0, 0.3}, {"and", 0.3, 0.5}, {"it", 0.5, 0.7}};
+    delivery.update(guess, 0.7);
+    delivery.update(guess, 0.8);
+    EXPECT_EQ(words(delivery), Words{"now"});
+    delivery.update(guess, 0.5 + HypothesisDelivery::holdSeconds);
+    EXPECT_EQ(words(delivery), (Words{"now", "and", "it"})) << "it follows now, not and";
+
+    // Only after a word out of order: a second "it" after "now it" still waits.
+    HypothesisDelivery inOrder(pairs());
+    const std::vector<GuessedWord> repeated = {
+        {"now", 0.0, 0.3}, {"it", 0.3, 0.5}, {"it", 0.5, 0.7}};
+    inOrder.update(repeated, 0.7);
+    inOrder.update(repeated, 0.8);
+    EXPECT_EQ(words(inOrder), (Words{"now", "it"}));
 }
 
 TEST(HypothesisDelivery, ARevisedGuessAddsOnlyWhatComesAfterTheDeliveredWords)
