@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace tellwave {
 
@@ -64,15 +65,22 @@ std::size_t HypothesisDelivery::firstUndelivered(std::span<const GuessedWord> gu
     if (extendsDelivered) {
         return m_delivered.size();
     }
-    // The guess revised words already delivered. Where it still has the last one, what follows
+    // The guess revised words already delivered. Where it still has the last one (the same word
+    // starting nearest to where it did, so that a short word said twice stays two), what follows
     // it is new: that word's end may have moved by more than the slack, and the next word's
     // start with it, which the test by time below would take for a word already passed.
     const GuessedWord& last = m_delivered.back();
-    for (std::size_t i = guess.size(); i-- > 0;) {
-        if (guess[i].word == last.word &&
-            std::abs(guess[i].start - last.start) <= sameWordSeconds) {
-            return i + 1;
+    std::optional<std::size_t> same;
+    double nearest = 0;
+    for (std::size_t i = 0; i < guess.size(); ++i) {
+        const double off = std::abs(guess[i].start - last.start);
+        if (guess[i].word == last.word && off <= sameWordSeconds && (!same || off < nearest)) {
+            same = i;
+            nearest = off;
         }
+    }
+    if (same) {
+        return *same + 1;
     }
     // Otherwise what it puts after them in time is new. A word as short as the slack would
     // otherwise count as after itself and go again at every block.

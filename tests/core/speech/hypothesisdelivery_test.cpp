@@ -119,6 +119,21 @@ TEST(HypothesisDelivery, ARevisionThatMovesTheLastDeliveredWordsEndKeepsTheWordA
     EXPECT_EQ(words(delivery), (Words{"now", "it", "stays", "level", "for", "weeks"}));
 }
 
+TEST(HypothesisDelivery, AShortWordSaidTwiceAfterARevisionGoesTwice)
+{
+    HypothesisDelivery delivery(pairs());
+    const std::vector<GuessedWord> first = {{"now", 0.0, 0.3}, {"it", 0.3, 0.33}};
+    delivery.update(first, 0.4);
+    delivery.update(first, 0.5);
+    ASSERT_EQ(words(delivery), (Words{"now", "it"}));
+    // The second "it" starts within the same-word tolerance of the first.
+    const std::vector<GuessedWord> revised = {
+        {"no", 0.0, 0.3}, {"it", 0.3, 0.33}, {"it", 0.33, 0.36}};
+    delivery.update(revised, 0.6);
+    delivery.update(revised, 0.36 + HypothesisDelivery::holdSeconds);
+    EXPECT_EQ(words(delivery), (Words{"now", "it", "it"}));
+}
+
 TEST(HypothesisDelivery, AWordAsShortAsTheSlackGoesOnce)
 {
     HypothesisDelivery delivery(pairs());
