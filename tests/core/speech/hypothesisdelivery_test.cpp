@@ -51,7 +51,8 @@ TEST(HypothesisDelivery, AWordOutOfScriptOrderWaitsAndHoldsBackTheWordsAfterIt)
     delivery.update(later, 0.9);
     EXPECT_EQ(words(delivery), Words{"now"}) << "it must not overtake weeks";
     delivery.update(later, 0.7 + HypothesisDelivery::holdSeconds);
-    EXPECT_EQ(words(delivery), (Words{"now", "weeks", "it"})) << "it follows now, before weeks";
+    EXPECT_EQ(words(delivery), (Words{"now", "weeks", "it"}))
+        << "it follows now, the word before weeks";
 }
 
 TEST(HypothesisDelivery, AfterAWordOutOfOrderTheNextMayFollowTheWordBeforeIt)
