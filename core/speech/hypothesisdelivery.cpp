@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace tellwave {
 
@@ -106,8 +107,8 @@ void HypothesisDelivery::deliver(const GuessedWord& word, bool inOrder)
 {
     m_delivered.push_back(word);
     if (!isHesitationWord(word.word)) {
-        m_wordBefore = std::move(m_lastWord);
-        m_lastWord = word.word;
+        std::swap(m_wordBefore, m_lastWord); // both keep their buffers
+        m_lastWord.assign(word.word);
         m_lastInOrder = inOrder;
     }
 }
