@@ -19,8 +19,10 @@ constexpr double sameWordSeconds = 0.1;
 
 } // namespace
 
-HypothesisDelivery::HypothesisDelivery(std::shared_ptr<const ScriptWordPairs> pairs)
+HypothesisDelivery::HypothesisDelivery(std::shared_ptr<const ScriptWordPairs> pairs,
+                                       std::shared_ptr<const SoundAlikeWords> alikes)
     : m_pairs(std::move(pairs))
+    , m_alikes(std::move(alikes))
 {}
 
 void HypothesisDelivery::update(std::vector<GuessedWord> guess, double now)
@@ -31,11 +33,11 @@ void HypothesisDelivery::update(std::vector<GuessedWord> guess, double now)
         ++agreed;
     }
     for (std::size_t i = firstUndelivered(guess); i < agreed; ++i) {
-        const bool inOrder = followsInScript(guess[i].word);
+        const auto [handedOn, inOrder] = placed(guess[i].word);
         if (!inOrder && guess[i].end > now - holdSeconds) {
             break;
         }
-        deliver(guess[i], inOrder);
+        deliver(guess[i], *handedOn, inOrder);
     }
     m_previous = std::move(guess);
 }
@@ -43,7 +45,8 @@ void HypothesisDelivery::update(std::vector<GuessedWord> guess, double now)
 void HypothesisDelivery::finish(const std::vector<GuessedWord>& guess)
 {
     for (std::size_t i = firstUndelivered(guess); i < guess.size(); ++i) {
-        deliver(guess[i], followsInScript(guess[i].word));
+        const auto [handedOn, inOrder] = placed(guess[i].word);
+        deliver(guess[i], *handedOn, inOrder);
     }
     m_previous.clear();
 }
@@ -52,6 +55,7 @@ void HypothesisDelivery::startUtterance()
 {
     m_previous.clear();
     m_delivered.clear();
+    m_heard.clear();
 }
 
 std::size_t HypothesisDelivery::firstUndelivered(std::span<const GuessedWord> guess) const
@@ -61,8 +65,8 @@ std::size_t HypothesisDelivery::firstUndelivered(std::span<const GuessedWord> gu
     }
     const bool extendsDelivered =
         guess.size() >= m_delivered.size() &&
-        std::equal(m_delivered.begin(), m_delivered.end(), guess.begin(),
-                   [](const GuessedWord& a, const GuessedWord& b) { return a.word == b.word; });
+        std::equal(m_heard.begin(), m_heard.end(), guess.begin(),
+                   [](const std::string& a, const GuessedWord& b) { return a == b.word; });
     if (extendsDelivered) {
         return m_delivered.size();
     }
@@ -75,7 +79,7 @@ std::size_t HypothesisDelivery::firstUndelivered(std::span<const GuessedWord> gu
     double nearest = 0;
     for (std::size_t i = 0; i < guess.size(); ++i) {
         const double off = std::abs(guess[i].start - last.start);
-        if (guess[i].word == last.word && off <= sameWordSeconds && (!same || off < nearest)) {
+        if (guess[i].word == m_heard.back() && off <= sameWordSeconds && (!same || off < nearest)) {
             same = i;
             nearest = off;
         }
@@ -100,15 +104,41 @@ bool HypothesisDelivery::followsInScript(const std::string& word)
     };
     // A word out of order was most often a filler or a mishearing put in between: the reader's
     // next word follows the word before it.
-    return follows(m_lastWord) || (!m_lastInOrder && follows(m_wordBefore));
+    return follows(m_lastWord) || (!m_lastHeard.empty() && follows(m_lastHeard)) ||
+           (!m_lastInOrder && follows(m_wordBefore));
 }
 
-void HypothesisDelivery::deliver(const GuessedWord& word, bool inOrder)
+std::pair<const std::string*, bool> HypothesisDelivery::placed(const std::string& heard)
 {
-    m_delivered.push_back(word);
-    if (!isHesitationWord(word.word)) {
+    if (followsInScript(heard)) {
+        return {&heard, true};
+    }
+    if (m_alikes) {
+        if (const auto found = m_alikes->find(heard); found != m_alikes->end()) {
+            for (const std::string& alike : found->second) {
+                if (followsInScript(alike)) {
+                    return {&alike, true};
+                }
+            }
+        }
+    }
+    return {&heard, false};
+}
+
+void HypothesisDelivery::deliver(const GuessedWord& heard, const std::string& handedOn,
+                                 bool inOrder)
+{
+    m_delivered.push_back({handedOn, heard.start, heard.end});
+    // Later guesses still spell it as heard.
+    m_heard.push_back(heard.word);
+    if (!isHesitationWord(handedOn)) {
         std::swap(m_wordBefore, m_lastWord); // both keep their buffers
-        m_lastWord.assign(word.word);
+        m_lastWord.assign(handedOn);
+        if (handedOn != heard.word) {
+            m_lastHeard.assign(heard.word);
+        } else {
+            m_lastHeard.clear();
+        }
         m_lastInOrder = inOrder;
     }
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "speech/soundalikewords.h"
+
 #include <memory>
 #include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tellwave {
@@ -27,13 +30,16 @@ using ScriptWordPairs = std::set<std::string, std::less<>>;
 /// waits until two consecutive guesses agree on it and on every word before it. A word the
 /// script doesn't lead to from the last word handed on is more often a mishearing that the
 /// next guesses correct, so it also waits until the guess has run `holdSeconds` past its end;
-/// once it has gone, the script may also lead to the next word from the word before it.
+/// once it has gone, the script may also lead to the next word from the word before it. A word
+/// out of order that sounds almost like one the script leads to ("they" where the script has
+/// "hey") is most often that word misheard: it goes at once, as the script's word.
 /// The delivered words only grow; at the utterance's end the final guess supplies the rest.
 class HypothesisDelivery {
 public:
     static constexpr double holdSeconds = 0.5;
 
-    explicit HypothesisDelivery(std::shared_ptr<const ScriptWordPairs> pairs);
+    explicit HypothesisDelivery(std::shared_ptr<const ScriptWordPairs> pairs,
+                                std::shared_ptr<const SoundAlikeWords> alikes = {});
 
     /// The decoder's guess after a block, `now` seconds into the utterance.
     void update(std::vector<GuessedWord> guess, double now);
@@ -42,19 +48,24 @@ public:
     /// A new utterance; the last word delivered stays the context of the next.
     void startUtterance();
 
-    /// The words handed on in this utterance, oldest first.
+    /// The words handed on in this utterance, oldest first (a sound-alike as the script's word).
     [[nodiscard]] const std::vector<GuessedWord>& delivered() const { return m_delivered; }
 
 private:
     [[nodiscard]] std::size_t firstUndelivered(std::span<const GuessedWord> guess) const;
     [[nodiscard]] bool followsInScript(const std::string& word);
-    void deliver(const GuessedWord& word, bool inOrder);
+    /// The word to hand on for one heard (itself or a sound-alike), and whether it is in order.
+    [[nodiscard]] std::pair<const std::string*, bool> placed(const std::string& heard);
+    void deliver(const GuessedWord& heard, const std::string& handedOn, bool inOrder);
 
     std::shared_ptr<const ScriptWordPairs> m_pairs;
+    std::shared_ptr<const SoundAlikeWords> m_alikes;
+    std::vector<std::string> m_heard; ///< the delivered words as the decoder spelled them
     std::vector<GuessedWord> m_previous;
     std::vector<GuessedWord> m_delivered;
     std::string m_lastWord = "<s>";   ///< the last non-hesitation word delivered, in any utterance
     std::string m_wordBefore = "<s>"; ///< the non-hesitation word delivered before that
+    std::string m_lastHeard;          ///< m_lastWord as heard, when it was a sound-alike of it
     bool m_lastInOrder = true;        ///< the script leads to m_lastWord from m_wordBefore
     std::string m_pair;               ///< scratch for lookups
 };

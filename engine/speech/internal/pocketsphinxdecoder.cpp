@@ -4,6 +4,7 @@
 #include "speech/internal/pronunciations.h"
 #include "speech/internal/sphinxvoiceactivity.h"
 #include "speech/scriptlanguagemodel.h"
+#include "speech/soundalikewords.h"
 #include "speech/speechtypes.h"
 
 #include <pocketsphinx.h>
@@ -71,8 +72,9 @@ const char* modelFolder()
 
 class PocketSphinxDecoder final : public ISpeechDecoder {
 public:
-    PocketSphinxDecoder(const fs::path& folder, std::shared_ptr<const ScriptWordPairs> wordPairs)
-        : m_delivery(std::move(wordPairs))
+    PocketSphinxDecoder(const fs::path& folder, std::shared_ptr<const ScriptWordPairs> wordPairs,
+                        std::shared_ptr<const SoundAlikeWords> alikes)
+        : m_delivery(std::move(wordPairs), std::move(alikes))
     {
         const std::string hmm = std::string(modelFolder()) + "/en-us";
         const std::string lm = (folder / "script.lm").string();
@@ -382,7 +384,9 @@ RecognizerWorker::DecoderFactory systemDecoderFactory(std::string scriptText)
             std::ofstream(folder / "script.lm") << model.arpa;
         }
         // The decoder reads both files whole while it is made.
-        return std::make_unique<PocketSphinxDecoder>(folder, model.wordPairs);
+        return std::make_unique<PocketSphinxDecoder>(
+            folder, model.wordPairs,
+            std::make_shared<const SoundAlikeWords>(soundAlikeWords(pronunciations)));
     };
 }
 

@@ -167,5 +167,47 @@ TEST(HypothesisDelivery, HesitationsDoNotBreakTheScriptOrder)
     EXPECT_EQ(words(delivery), (Words{"now", "um", "it"}));
 }
 
+TEST(HypothesisDelivery, AWordOutOfOrderThatSoundsLikeTheScriptsWordGoesAtOnceAsThatWord)
+{
+    const auto alikes = std::make_shared<const SoundAlikeWords>(
+        SoundAlikeWords{{"know", {"now"}}, {"now", {"know"}}, {"its", {"it"}}, {"it", {"its"}}});
+    HypothesisDelivery delivery(pairs(), alikes);
+    const std::vector<GuessedWord> first = {{"know", 0.0, 0.3}};
+    delivery.update(first, 0.3);
+    delivery.update(first, 0.4);
+    EXPECT_EQ(words(delivery), Words{"now"}) << "the script starts with now";
+
+    // Later guesses still spell it as heard: it goes once, and the word after it follows "now".
+    const std::vector<GuessedWord> next = {{"know", 0.0, 0.3}, {"it", 0.3, 0.5}};
+    delivery.update(next, 0.5);
+    delivery.update(next, 0.6);
+    EXPECT_EQ(words(delivery), (Words{"now", "it"}));
+
+    // A sound-alike the script doesn't lead to is no help: "its" waits, heard as it was.
+    const std::vector<GuessedWord> after = {
+        {"know", 0.0, 0.3}, {"it", 0.3, 0.5}, {"its", 0.5, 0.7}};
+    delivery.update(after, 0.7);
+    delivery.update(after, 0.8);
+    EXPECT_EQ(words(delivery), (Words{"now", "it"}));
+    delivery.finish(after);
+    EXPECT_EQ(words(delivery), (Words{"now", "it", "its"}));
+}
+
+TEST(HypothesisDelivery, TheWordAfterASoundAlikeMayFollowItAsHeard)
+{
+    // "layer. They replace the springs", read with "They replace" lost and "the" heard, which
+    // the script leads to as "they".
+    const auto script = std::make_shared<const ScriptWordPairs>(ScriptWordPairs{
+        "<s> layer", "layer they", "they replace", "replace the", "the springs"});
+    const auto alikes = std::make_shared<const SoundAlikeWords>(
+        SoundAlikeWords{{"the", {"they"}}, {"they", {"the"}}});
+    HypothesisDelivery delivery(script, alikes);
+    const std::vector<GuessedWord> guess = {
+        {"layer", 0.0, 0.4}, {"the", 0.9, 1.0}, {"springs", 1.0, 1.4}};
+    delivery.update(guess, 1.4);
+    delivery.update(guess, 1.5);
+    EXPECT_EQ(words(delivery), (Words{"layer", "they", "springs"}));
+}
+
 } // namespace
 } // namespace tellwave
