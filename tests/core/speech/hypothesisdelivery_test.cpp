@@ -177,15 +177,16 @@ TEST(HypothesisDelivery, AWordOutOfOrderThatSoundsLikeTheScriptsWordGoesAtOnceAs
     delivery.update(first, 0.4);
     EXPECT_EQ(words(delivery), Words{"now"}) << "the script starts with now";
 
-    // Later guesses still spell it as heard: it goes once, and the word after it follows "now".
-    const std::vector<GuessedWord> next = {{"know", 0.0, 0.3}, {"it", 0.3, 0.5}};
+    // Later guesses still spell it as heard: it goes once, and the word after it follows "now",
+    // though the revision moved its end 40 ms sooner, to where "it" starts.
+    const std::vector<GuessedWord> next = {{"know", 0.0, 0.26}, {"it", 0.26, 0.5}};
     delivery.update(next, 0.5);
     delivery.update(next, 0.6);
     EXPECT_EQ(words(delivery), (Words{"now", "it"}));
 
     // A sound-alike the script doesn't lead to is no help: "its" waits, heard as it was.
     const std::vector<GuessedWord> after = {
-        {"know", 0.0, 0.3}, {"it", 0.3, 0.5}, {"its", 0.5, 0.7}};
+        {"know", 0.0, 0.26}, {"it", 0.26, 0.5}, {"its", 0.5, 0.7}};
     delivery.update(after, 0.7);
     delivery.update(after, 0.8);
     EXPECT_EQ(words(delivery), (Words{"now", "it"}));
