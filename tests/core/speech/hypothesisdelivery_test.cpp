@@ -198,8 +198,8 @@ TEST(HypothesisDelivery, TheWordAfterASoundAlikeMayFollowItAsHeard)
 {
     // "layer. They replace the springs", read with "They replace" lost and "the" heard, which
     // the script leads to as "they".
-    const auto script = std::make_shared<const ScriptWordPairs>(ScriptWordPairs{
-        "<s> layer", "layer they", "they replace", "replace the", "the springs"});
+    const auto script = std::make_shared<const ScriptWordPairs>(
+        ScriptWordPairs{"<s> layer", "layer they", "they replace", "replace the", "the springs"});
     const auto alikes = std::make_shared<const SoundAlikeWords>(
         SoundAlikeWords{{"the", {"they"}}, {"they", {"the"}}});
     HypothesisDelivery delivery(script, alikes);
