@@ -34,7 +34,9 @@ void HypothesisDelivery::update(std::vector<GuessedWord> guess, double now)
     }
     for (std::size_t i = firstUndelivered(guess); i < agreed; ++i) {
         const auto [handedOn, inOrder] = placed(guess[i].word);
-        if (!inOrder && guess[i].end > now - holdSeconds) {
+        const bool held = !inOrder && !(i + 1 < agreed &&
+                                        startsAnotherSentence(guess[i].word, guess[i + 1].word));
+        if (held && guess[i].end > now - holdSeconds) {
             break;
         }
         deliver(guess[i], *handedOn, inOrder);
@@ -96,16 +98,25 @@ std::size_t HypothesisDelivery::firstUndelivered(std::span<const GuessedWord> gu
     return static_cast<std::size_t>(next - guess.begin());
 }
 
+bool HypothesisDelivery::inScript(std::string_view first, std::string_view second)
+{
+    m_pair.assign(first).append(" ").append(second);
+    return m_pairs && m_pairs->contains(m_pair);
+}
+
 bool HypothesisDelivery::followsInScript(const std::string& word)
 {
-    const auto follows = [&](const std::string& before) {
-        m_pair.assign(before).append(" ").append(word);
-        return m_pairs && m_pairs->contains(m_pair);
-    };
     // A word out of order was most often a filler or a mishearing put in between: the reader's
     // next word follows the word before it.
-    return follows(m_lastWord) || (!m_lastHeard.empty() && follows(m_lastHeard)) ||
-           (!m_lastInOrder && follows(m_wordBefore));
+    return inScript(m_lastWord, word) || (!m_lastHeard.empty() && inScript(m_lastHeard, word)) ||
+           (!m_lastInOrder && inScript(m_wordBefore, word));
+}
+
+bool HypothesisDelivery::startsAnotherSentence(const std::string& word, const std::string& next)
+{
+    // Without the next word, a sentence's start heard after a sentence's end is as often a
+    // mishearing of the next sentence's first word: waiting for it cost noisy and fast readings.
+    return inScript(m_lastWord, "</s>") && inScript("</s>", word) && inScript(word, next);
 }
 
 std::pair<const std::string*, bool> HypothesisDelivery::placed(const std::string& heard)

@@ -6,6 +6,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,7 +23,8 @@ struct GuessedWord {
 };
 
 /// Consecutive words of a script (across sentence ends) as the decoder spells them, each pair
-/// as "first second"; "<s> word" for the word a reading starts with.
+/// as "first second"; "<s> word" for the word a reading starts with; "word </s>" for a word
+/// that ends a sentence and "</s> word" for one that begins one.
 using ScriptWordPairs = std::set<std::string, std::less<>>;
 
 /// Chooses which words of a decoder's best guess to hand on while the utterance goes on. The
@@ -32,7 +34,9 @@ using ScriptWordPairs = std::set<std::string, std::less<>>;
 /// next guesses correct, so it also waits until the guess has run `holdSeconds` past its end;
 /// once it has gone, the script may also lead to the next word from the word before it. A word
 /// out of order that sounds almost like one the script leads to ("they" where the script has
-/// "hey") is most often that word misheard: it goes at once, as the script's word.
+/// "hey") is most often that word misheard: it goes at once, as the script's word. So does a
+/// sentence's first word after another sentence's last when the guess goes on with the script's
+/// word after it: the reader left a sentence out.
 /// The delivered words only grow; at the utterance's end the final guess supplies the rest.
 class HypothesisDelivery {
 public:
@@ -53,7 +57,9 @@ public:
 
 private:
     [[nodiscard]] std::size_t firstUndelivered(std::span<const GuessedWord> guess) const;
+    [[nodiscard]] bool inScript(std::string_view first, std::string_view second);
     [[nodiscard]] bool followsInScript(const std::string& word);
+    [[nodiscard]] bool startsAnotherSentence(const std::string& word, const std::string& next);
     /// The word to hand on for one heard (itself or a sound-alike), and whether it is in order.
     [[nodiscard]] std::pair<const std::string*, bool> placed(const std::string& heard);
     void deliver(const GuessedWord& heard, const std::string& handedOn, bool inOrder);

@@ -109,6 +109,7 @@ ScriptLanguageModel buildScriptLanguageModel(std::string_view body)
     const auto endSentence = [&] {
         for (const std::string& word : previous) {
             follows[word][std::string(sentenceEnd)] += 1.0 / static_cast<double>(previous.size());
+            wordPairs->insert(std::string(word).append(" ").append(sentenceEnd));
         }
         for (const auto& pair : previousPairs) {
             follows3[pair][std::string(sentenceEnd)] +=
@@ -141,6 +142,9 @@ ScriptLanguageModel buildScriptLanguageModel(std::string_view body)
                 const std::string& word = reading[i];
                 unigramCounts[word] += share;
                 if (i == 0) {
+                    if (previous.front() == sentenceStart) {
+                        wordPairs->insert(std::string(sentenceEnd).append(" ").append(word));
+                    }
                     for (const std::string& before : previous) {
                         follows[before][word] += share;
                     }

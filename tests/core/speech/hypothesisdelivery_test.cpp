@@ -194,6 +194,41 @@ TEST(HypothesisDelivery, AWordOutOfOrderThatSoundsLikeTheScriptsWordGoesAtOnceAs
     EXPECT_EQ(words(delivery), (Words{"now", "it", "its"}));
 }
 
+TEST(HypothesisDelivery, ASentenceStartAfterASentenceEndGoesAtOnceWhenTheScriptGoesOnWithIt)
+{
+    // "It stays level. Keep it dry. Now it works."
+    const auto script = std::make_shared<const ScriptWordPairs>(ScriptWordPairs{
+        "<s> it", "it stays", "stays level", "level keep", "keep it", "it dry", "dry now", "now it",
+        "it works", "</s> it", "level </s>", "</s> keep", "dry </s>", "</s> now", "works </s>"});
+    struct Case {
+        const char* what;
+        std::vector<std::string> heard; ///< after "it stays", a word apart
+        Words delivered;                ///< once two guesses agree, before any hold runs out
+    };
+    const Case cases[] = {
+        {"a sentence left out", {"level", "now", "it"}, {"level", "now", "it"}},
+        {"the next word not yet heard", {"level", "now"}, {"level"}},
+        {"not a sentence's first word", {"level", "dry", "now"}, {"level"}},
+        {"not after a sentence's end", {"stays", "now", "it"}, {"stays"}},
+        {"the script doesn't go on with it", {"level", "now", "dry"}, {"level"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HypothesisDelivery delivery(script);
+        std::vector<GuessedWord> guess = {{"it", 0.0, 0.2}, {"stays", 0.2, 0.5}};
+        double at = 0.5;
+        for (const std::string& word : c.heard) {
+            guess.push_back({word, at, at + 0.3});
+            at += 0.3;
+        }
+        delivery.update(guess, at);
+        delivery.update(guess, at + 0.1);
+        Words expected = {"it", "stays"};
+        expected.insert(expected.end(), c.delivered.begin(), c.delivered.end());
+        EXPECT_EQ(words(delivery), expected);
+    }
+}
+
 TEST(HypothesisDelivery, TheWordAfterASoundAlikeMayFollowItAsHeard)
 {
     // "layer. They replace the springs", read with "They replace" lost and "the" heard, which

@@ -143,10 +143,12 @@ TEST(ScriptLanguageModel, ExpectsTheScriptsOrderAndHearsFillers)
         EXPECT_TRUE(arpa.logProbability.contains(ngram));
     }
     // The pairs run on across sentence ends and directions; hesitations are words of the text.
+    // Sentences' first and last words are marked as such.
     ASSERT_TRUE(model.wordPairs);
     EXPECT_EQ(*model.wordPairs,
               (ScriptWordPairs{"<s> so", "so um", "um here", "here we", "we go", "go i've",
-                               "i've got", "got three", "three upgrades"}));
+                               "i've got", "got three", "three upgrades", "</s> so", "go </s>",
+                               "</s> i've", "upgrades </s>"}));
     EXPECT_TRUE(model.arpa.starts_with("\\data\\\nngram 1="));
     EXPECT_TRUE(model.arpa.ends_with("\\end\\\n"));
 }
