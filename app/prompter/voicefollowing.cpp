@@ -28,6 +28,7 @@ VoiceFollowing::VoiceFollowing(ISessionClock& clock, IVoiceInput* voice, Hooks h
     , m_healthTimer(clock)
     , m_assistTimer(clock)
     , m_carryOnTimer(clock)
+    , m_pauseTimer(clock)
 {}
 
 VoiceFollowing::~VoiceFollowing() = default;
@@ -90,6 +91,7 @@ void VoiceFollowing::stop()
     m_healthTimer.stop();
     m_assistTimer.stop();
     m_carryOnTimer.stop();
+    m_pauseTimer.stop();
     m_tracker.reset();
     m_health.reset();
     m_estimator.reset();
@@ -153,6 +155,17 @@ void VoiceFollowing::onWords(const std::vector<std::string>& words,
     const std::size_t cursor = m_tracker->feed(std::span<const std::string>(words), evidence);
     m_estimator->record(static_cast<std::int64_t>(m_hooks.wordsBefore(cursor)), now);
     m_hooks.heard(cursor);
+    m_pauseTimer.start(speakerPauseMs, false, [this] { speakerPaused(); });
+}
+
+void VoiceFollowing::speakerPaused()
+{
+    const std::size_t before = m_tracker->cursor();
+    const std::size_t cursor = m_tracker->speakerPaused();
+    // Not a measure of pace: the words it passes were said before the pause.
+    if (cursor != before) {
+        m_hooks.heard(cursor);
+    }
 }
 
 void VoiceFollowing::onError(const VoiceError& error)

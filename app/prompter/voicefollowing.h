@@ -72,6 +72,7 @@ private:
     void onWords(const std::vector<std::string>& words,
                  const std::vector<WordConfidence>& confidence);
     void onError(const VoiceError& error);
+    void speakerPaused();
     void healthTick();
 
     ISessionClock& m_clock;
@@ -93,6 +94,7 @@ private:
     std::int64_t m_assistInterval = 0;
     SessionTimer m_carryOnTimer;
     std::int64_t m_carryOnInterval = 0;
+    SessionTimer m_pauseTimer;
 };
 
 } // namespace tellwave

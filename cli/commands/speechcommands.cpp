@@ -90,6 +90,57 @@ Json statusJson(const VoicePackStatus& status)
     return out;
 }
 
+// The tracker fed the words of each block as the prompter feeds it, with the prompter's pause
+// timed in audio time; the cursor's moves, each with the audio fed so far.
+class FollowedReading {
+public:
+    explicit FollowedReading(const std::string& script)
+        : m_tracker(tokenizeScript(script).tokens)
+        , m_cursor(m_tracker.cursor())
+    {}
+
+    void block(const std::vector<TimedWord>& words, double audioSeconds)
+    {
+        if (words.empty()) {
+            if (!m_paused && (audioSeconds - m_lastWordAt) * 1000 >= speakerPauseMs) {
+                m_paused = true;
+                moveTo(m_tracker.speakerPaused(), audioSeconds);
+            }
+            return;
+        }
+        m_lastWordAt = audioSeconds;
+        m_paused = false;
+        m_batch.clear();
+        m_confidence.clear();
+        for (const TimedWord& word : words) {
+            m_batch.push_back(word.w);
+            m_confidence.push_back(word.evidence.confident ? WordConfidence::Confident
+                                                           : WordConfidence::Unsure);
+        }
+        moveTo(m_tracker.feed(m_batch, m_confidence), audioSeconds);
+    }
+
+    [[nodiscard]] Json& events() { return m_events; }
+    [[nodiscard]] std::size_t tokenCount() const { return m_tracker.tokenCount(); }
+
+private:
+    void moveTo(std::size_t cursor, double audioSeconds)
+    {
+        if (cursor != m_cursor) {
+            m_cursor = cursor;
+            m_events.push_back({{"t", rounded(audioSeconds, 0.001)}, {"cursor", cursor}});
+        }
+    }
+
+    VoiceTracker m_tracker;
+    std::size_t m_cursor;
+    Json m_events = Json::array();
+    std::vector<std::string> m_batch;
+    std::vector<WordConfidence> m_confidence;
+    double m_lastWordAt = 0;
+    bool m_paused = true; // until a word is heard
+};
+
 } // namespace
 
 EngineChoice speechEngine(const std::optional<std::string>& engine,
@@ -148,59 +199,41 @@ Command transcribeCommand()
 
 Command followCommand()
 {
-    return {
-        "follow",
-        "follow --script FILE --audio FILE.wav [--engine sherpa|system] [--pack DIR] "
-        "[--mic-processing on|off]",
-        [](const auto& args, CliContext& context) {
-            const Arguments arguments(args,
-                                      {"audio", "engine", "pack", "script", "mic-processing"});
-            arguments.expectAtMostPositional(0);
-            MicrophoneProcessor microphone(micProcessing(arguments, "follow"));
-            const auto path = arguments.option("script");
-            if (!path) {
-                throw CliError("follow needs --script FILE.");
-            }
-            const std::string script = readInput(&*path, context);
-            EngineChoice engine = chooseEngine(arguments, &script, "follow");
-            const AudioClip clip = readClip(arguments, "follow");
+    return {"follow",
+            "follow --script FILE --audio FILE.wav [--engine sherpa|system] [--pack DIR] "
+            "[--mic-processing on|off]",
+            [](const auto& args, CliContext& context) {
+                const Arguments arguments(args,
+                                          {"audio", "engine", "pack", "script", "mic-processing"});
+                arguments.expectAtMostPositional(0);
+                MicrophoneProcessor microphone(micProcessing(arguments, "follow"));
+                const auto path = arguments.option("script");
+                if (!path) {
+                    throw CliError("follow needs --script FILE.");
+                }
+                const std::string script = readInput(&*path, context);
+                EngineChoice engine = chooseEngine(arguments, &script, "follow");
+                const AudioClip clip = readClip(arguments, "follow");
 
-            VoiceTracker tracker(tokenizeScript(script).tokens);
-            Json events = Json::array();
-            std::size_t cursor = tracker.cursor();
-            std::vector<std::string> batch;
-            std::vector<WordConfidence> confidence;
-            auto transcript = transcribeAudio(
-                engine.factory, std::move(engine.files), clip,
-                [&](const std::vector<TimedWord>& words, double audioSeconds) {
-                    if (words.empty()) {
-                        return;
-                    }
-                    batch.clear();
-                    confidence.clear();
-                    for (const TimedWord& word : words) {
-                        batch.push_back(word.w);
-                        confidence.push_back(word.evidence.confident ? WordConfidence::Confident
-                                                                     : WordConfidence::Unsure);
-                    }
-                    const std::size_t moved = tracker.feed(batch, confidence);
-                    if (moved != cursor) {
-                        cursor = moved;
-                        events.push_back({{"t", rounded(audioSeconds, 0.001)}, {"cursor", cursor}});
-                    }
-                },
-                &microphone);
-            if (!transcript) {
-                throw CliError(transcript.error());
-            }
-            const Transcript& t = transcript.value();
-            return Json{{"events", std::move(events)},
-                        {"words", wordList(t.words)},
-                        {"rtf", rounded(t.decodeSeconds / std::max(t.audioSeconds, 1e-9), 1e-4)},
-                        {"engine", engineKindName(engine.kind)},
-                        {"micProcessing", microphone.enabled()},
-                        {"tokens", tracker.tokenCount()}};
-        }};
+                FollowedReading reading(script);
+                auto transcript = transcribeAudio(
+                    engine.factory, std::move(engine.files), clip,
+                    [&](const std::vector<TimedWord>& words, double audioSeconds) {
+                        reading.block(words, audioSeconds);
+                    },
+                    &microphone);
+                if (!transcript) {
+                    throw CliError(transcript.error());
+                }
+                const Transcript& t = transcript.value();
+                return Json{
+                    {"events", std::move(reading.events())},
+                    {"words", wordList(t.words)},
+                    {"rtf", rounded(t.decodeSeconds / std::max(t.audioSeconds, 1e-9), 1e-4)},
+                    {"engine", engineKindName(engine.kind)},
+                    {"micProcessing", microphone.enabled()},
+                    {"tokens", reading.tokenCount()}};
+            }};
 }
 
 Command voicepackCommand()

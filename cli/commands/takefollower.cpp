@@ -75,6 +75,18 @@ void TakeFollower::deliver(TimelineCollector& collector, const SampleClock& cloc
             m_cursor = moved;
             collector.cursor(static_cast<std::int64_t>(moved), now);
         }
+        if (!reply.words.empty()) {
+            m_lastWordAt = now;
+            m_paused = false;
+        }
+    }
+    if (!m_paused && now - m_lastWordAt >= speakerPauseMs) {
+        m_paused = true;
+        const std::size_t moved = m_tracker.speakerPaused();
+        if (moved != m_cursor) {
+            m_cursor = moved;
+            collector.cursor(static_cast<std::int64_t>(moved), now);
+        }
     }
 }
 

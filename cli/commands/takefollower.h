@@ -35,6 +35,8 @@ private:
 
     VoiceTracker m_tracker;
     std::size_t m_cursor = 0;
+    std::int64_t m_lastWordAt = 0;
+    bool m_paused = true; // until a word is heard
     mutable std::mutex m_mutex;
     std::vector<WordsReply> m_heard;
     std::string m_problem;

@@ -19,4 +19,8 @@ struct TrackerWord {
 /// word by word but never counts towards a far jump.
 enum class WordConfidence : std::uint8_t { Confident, Unsure };
 
+/// How long after the last heard word the speaker counts as having paused
+/// (`VoiceTracker::speakerPaused`): longer than the engines' gaps between words while reading.
+inline constexpr std::int64_t speakerPauseMs = 1000;
+
 } // namespace tellwave

@@ -326,6 +326,31 @@ void VoiceTracker::step()
     reanchor();
 }
 
+std::size_t VoiceTracker::speakerPaused()
+{
+    const std::size_t count = words().size();
+    if (done() || count < 2 || count - m_wi > searchAhead || m_historySize < 2) {
+        return m_cur;
+    }
+    const HistoryEntry& last = recent(0);
+    const HistoryEntry& before = recent(1);
+    const auto endsScript = [&](std::size_t y) {
+        return similarWords(std::u32string_view(last.letters), m_script->letters(y)) &&
+               similarWords(std::u32string_view(before.letters), m_script->letters(y - 1));
+    };
+    // Moved by the last word, the reader is where it put the cursor.
+    if (last.moved || !last.confident || !before.confident || !endsScript(count - 1)) {
+        return m_cur;
+    }
+    for (std::size_t y = std::max<std::size_t>(m_wi, 1); y + 1 < count; ++y) {
+        if (endsScript(y)) {
+            return m_cur;
+        }
+    }
+    advanceTo(count);
+    return m_cur;
+}
+
 bool VoiceTracker::fiveInOrder(std::size_t y) const
 {
     constexpr std::size_t five = anchorLength + 2;

@@ -61,6 +61,11 @@ public:
     std::size_t feed(std::span<const std::string_view> heard);
     std::size_t feed(std::initializer_list<std::string_view> heard);
 
+    /// The speaker has fallen silent (the caller times the silence). A reading whose last two
+    /// heard words, both sure, are the script's last two, found nowhere else ahead, ends here:
+    /// there is no word after them to confirm them. Returns the cursor.
+    std::size_t speakerPaused();
+
     /// Every word has been passed.
     [[nodiscard]] bool done() const { return m_wi == words().size(); }
 

@@ -160,6 +160,24 @@ TEST_F(SessionTest, WaitOnPauseHoldsTheLineAndCarryOnMovesAfterSilence)
     }
 }
 
+TEST_F(SessionTest, TheScriptsLastWordsHeardBeforeAPauseEndTheReading)
+{
+    setSettings({{"waitOnPause", true}});
+    auto session = open();
+    session->start();
+    clock.advance(3000);
+    session->setCursor(12);
+    // Noise took the words between: only the last two came through, then the reader stopped.
+    voice.say({"so", "spacers", "now"});
+    EXPECT_EQ(session->cursor(), 12u);
+    clock.advance(speakerPauseMs - 1);
+    EXPECT_EQ(session->cursor(), 12u);
+    clock.advance(1);
+    EXPECT_EQ(session->cursor(), 24u);
+    session->end();
+    clock.advance(1000);
+}
+
 TEST_F(SessionTest, ParagraphJumpsAndTheTrackerReanchors)
 {
     auto session = open();

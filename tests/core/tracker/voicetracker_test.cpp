@@ -424,6 +424,75 @@ TEST(VoiceTracker, UnsureWordsFollowTheReadingButNeverJumpFar)
     }
 }
 
+TEST(VoiceTracker, AtAPauseTheScriptsLastTwoWordsHeardSurelyEndTheReading)
+{
+    constexpr auto sure = WordConfidence::Confident;
+    constexpr auto unsure = WordConfidence::Unsure;
+    // Ends "... then level the bed."; "level the bed" is said once before, at the start.
+    const std::string script = "Level the bed first. " + fillers(12) + " then level the bed.";
+    const std::string earlier = fillers(8) + " the bed " + fillers(10) + " then level the bed.";
+    struct Case {
+        std::string name;
+        std::string script;
+        std::size_t start;
+        std::vector<std::string> heard;
+        std::vector<WordConfidence> confidence;
+        std::size_t heardCursor; ///< where the words alone put the cursor
+        bool ends;
+    };
+    const Case cases[] = {
+        {"the last two words heard through noise end it",
+         script,
+         4,
+         {"SO", "THE", "BED"},
+         {sure, sure, sure},
+         4,
+         true},
+        {"not when one of them is unsure",
+         script,
+         4,
+         {"SO", "THE", "BED"},
+         {sure, unsure, sure},
+         4,
+         false},
+        {"nor when a word came after them",
+         script,
+         4,
+         {"THE", "BED", "SO"},
+         {sure, sure, sure},
+         4,
+         false},
+        {"nor when they are also said further on from the reader",
+         earlier,
+         0,
+         {"SO", "THE", "BED"},
+         {sure, sure, sure},
+         0,
+         false},
+        {"nor when they took the cursor back to where the script said them before",
+         script,
+         4,
+         {"LEVEL", "THE", "BED"},
+         {sure, sure, sure},
+         3,
+         false},
+        {"nor when the reader is more than 60 words from the end",
+         fillers(70) + " level the bed.",
+         0,
+         {"SO", "THE", "BED"},
+         {sure, sure, sure},
+         0,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VoiceTracker tracker = trackerOn(c.script, c.start);
+        EXPECT_EQ(tracker.feed(c.heard, c.confidence), c.heardCursor);
+        EXPECT_EQ(tracker.speakerPaused(), c.ends ? tracker.tokenCount() : c.heardCursor);
+        EXPECT_EQ(tracker.done(), c.ends);
+    }
+}
+
 TEST(VoiceTracker, StartsAtTheGivenCursor)
 {
     struct Case {
