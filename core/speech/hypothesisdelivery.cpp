@@ -114,8 +114,9 @@ bool HypothesisDelivery::followsInScript(const std::string& word)
 
 bool HypothesisDelivery::startsAnotherSentence(const std::string& word, const std::string& next)
 {
-    // Without the next word, a sentence's start heard after a sentence's end is as often a
-    // mishearing of the next sentence's first word: waiting for it cost noisy and fast readings.
+    // Alone, a sentence's start heard after a sentence's end is as often a mishearing of the
+    // next sentence's first word (sent at once, it cost noisy and fast readings); the script's
+    // word after it, heard next, makes it the reader's.
     return inScript(m_lastWord, "</s>") && inScript("</s>", word) && inScript(word, next);
 }
 
