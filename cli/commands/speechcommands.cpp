@@ -6,6 +6,7 @@
 #include "speech/speechtypes.h"
 #include "speech/transcription.h"
 #include "text/scripttext.h"
+#include "tracker/speakerpause.h"
 #include "tracker/voicetracker.h"
 #include "voicepack/voicepackmanifest.h"
 #include "voicepack/voicepackstore.h"
@@ -101,15 +102,14 @@ public:
 
     void block(const std::vector<TimedWord>& words, double audioSeconds)
     {
+        const std::int64_t nowMs = std::llround(audioSeconds * 1000);
         if (words.empty()) {
-            if (!m_paused && (audioSeconds - m_lastWordAt) * 1000 >= speakerPauseMs) {
-                m_paused = true;
+            if (m_pause.begins(nowMs)) {
                 moveTo(m_tracker.speakerPaused(), audioSeconds);
             }
             return;
         }
-        m_lastWordAt = audioSeconds;
-        m_paused = false;
+        m_pause.wordsHeard(nowMs);
         m_batch.clear();
         m_confidence.clear();
         for (const TimedWord& word : words) {
@@ -137,8 +137,7 @@ private:
     Json m_events = Json::array();
     std::vector<std::string> m_batch;
     std::vector<WordConfidence> m_confidence;
-    double m_lastWordAt = 0;
-    bool m_paused = true; // until a word is heard
+    SpeakerPause m_pause;
 };
 
 } // namespace

@@ -50,6 +50,12 @@ void TakeFollower::deliver(TimelineCollector& collector, const SampleClock& cloc
         heard.swap(m_heard);
     }
     const double takeNow = collector.elapsed(now);
+    const auto moveTo = [&](std::size_t cursor) {
+        if (cursor != m_cursor) {
+            m_cursor = cursor;
+            collector.cursor(static_cast<std::int64_t>(cursor), now);
+        }
+    };
     for (const WordsReply& reply : heard) {
         std::vector<std::optional<std::int64_t>> instants;
         for (std::size_t k = 0; k < reply.words.size(); ++k) {
@@ -70,23 +76,13 @@ void TakeFollower::deliver(TimelineCollector& collector, const SampleClock& cloc
             confidence.push_back(evidence.confident ? WordConfidence::Confident
                                                     : WordConfidence::Unsure);
         }
-        const std::size_t moved = m_tracker.feed(reply.words, confidence);
-        if (moved != m_cursor) {
-            m_cursor = moved;
-            collector.cursor(static_cast<std::int64_t>(moved), now);
-        }
+        moveTo(m_tracker.feed(reply.words, confidence));
         if (!reply.words.empty()) {
-            m_lastWordAt = now;
-            m_paused = false;
+            m_pause.wordsHeard(now);
         }
     }
-    if (!m_paused && now - m_lastWordAt >= speakerPauseMs) {
-        m_paused = true;
-        const std::size_t moved = m_tracker.speakerPaused();
-        if (moved != m_cursor) {
-            m_cursor = moved;
-            collector.cursor(static_cast<std::int64_t>(moved), now);
-        }
+    if (m_pause.begins(now)) {
+        moveTo(m_tracker.speakerPaused());
     }
 }
 

@@ -4,6 +4,7 @@
 #include "media/takerecorder.h"
 #include "speech/recognizerthread.h"
 #include "studio/timelinecollector.h"
+#include "tracker/speakerpause.h"
 #include "tracker/voicetracker.h"
 
 #include <cstdint>
@@ -35,8 +36,7 @@ private:
 
     VoiceTracker m_tracker;
     std::size_t m_cursor = 0;
-    std::int64_t m_lastWordAt = 0;
-    bool m_paused = true; // until a word is heard
+    SpeakerPause m_pause;
     mutable std::mutex m_mutex;
     std::vector<WordsReply> m_heard;
     std::string m_problem;

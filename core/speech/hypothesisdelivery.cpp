@@ -117,7 +117,7 @@ bool HypothesisDelivery::startsAnotherSentence(const std::string& word, const st
     // Alone, a sentence's start heard after a sentence's end is as often a mishearing of the
     // next sentence's first word (sent at once, it cost noisy and fast readings); the script's
     // word after it, heard next, makes it the reader's.
-    return inScript(m_lastWord, "</s>") && inScript("</s>", word) && inScript(word, next);
+    return inScript(m_lastWord, sentenceEnd) && inScript(sentenceEnd, word) && inScript(word, next);
 }
 
 std::pair<const std::string*, bool> HypothesisDelivery::placed(const std::string& heard)

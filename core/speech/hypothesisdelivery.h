@@ -26,6 +26,9 @@ struct GuessedWord {
 /// as "first second"; "<s> word" for the word a reading starts with; "word </s>" for a word
 /// that ends a sentence and "</s> word" for one that begins one.
 using ScriptWordPairs = std::set<std::string, std::less<>>;
+/// The marks of `ScriptWordPairs`, the language model's own.
+inline constexpr std::string_view sentenceStart = "<s>";
+inline constexpr std::string_view sentenceEnd = "</s>";
 
 /// Chooses which words of a decoder's best guess to hand on while the utterance goes on. The
 /// guess is revised at almost every block, and a word handed on can't be taken back, so a word
@@ -69,11 +72,11 @@ private:
     std::vector<std::string> m_heard; ///< the delivered words as the decoder spelled them
     std::vector<GuessedWord> m_previous;
     std::vector<GuessedWord> m_delivered;
-    std::string m_lastWord = "<s>";   ///< the last non-hesitation word delivered, in any utterance
-    std::string m_wordBefore = "<s>"; ///< the non-hesitation word delivered before that
-    std::string m_lastHeard;          ///< m_lastWord as heard, when it was a sound-alike of it
-    bool m_lastInOrder = true;        ///< the script leads to m_lastWord from m_wordBefore
-    std::string m_pair;               ///< scratch for lookups
+    std::string m_lastWord{sentenceStart};   ///< the last non-hesitation word delivered, ever
+    std::string m_wordBefore{sentenceStart}; ///< the non-hesitation word delivered before that
+    std::string m_lastHeard;   ///< m_lastWord as heard, when it was a sound-alike of it
+    bool m_lastInOrder = true; ///< the script leads to m_lastWord from m_wordBefore
+    std::string m_pair;        ///< scratch for lookups
 };
 
 } // namespace tellwave

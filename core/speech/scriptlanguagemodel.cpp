@@ -15,8 +15,6 @@ namespace tellwave {
 namespace {
 
 constexpr double followMass = 0.85;
-constexpr std::string_view sentenceStart = "<s>";
-constexpr std::string_view sentenceEnd = "</s>";
 
 /// The back-off weight of a context whose own followers take `followMass` and would have had
 /// `covered` of the probability from the model below: what is left over, shared out as below.

@@ -1,8 +1,8 @@
 #include "speech/soundalikewords.h"
 
+#include "speech/utterancewords.h"
 #include "tracker/wordnormalization.h"
 
-#include <algorithm>
 #include <set>
 #include <string_view>
 
@@ -10,22 +10,8 @@ namespace tellwave {
 
 namespace {
 
-std::vector<std::string_view> phonesOf(std::string_view pronunciation)
-{
-    std::vector<std::string_view> phones;
-    std::size_t at = 0;
-    while (at < pronunciation.size()) {
-        const std::size_t end = std::min(pronunciation.find(' ', at), pronunciation.size());
-        if (end > at) {
-            phones.push_back(pronunciation.substr(at, end - at));
-        }
-        at = end + 1;
-    }
-    return phones;
-}
-
 // The phones with the one at `except` replaced by `stand` (or left out when `stand` is empty).
-std::string keyOf(const std::vector<std::string_view>& phones, std::size_t except,
+std::string keyOf(const std::vector<std::string>& phones, std::size_t except,
                   std::string_view stand)
 {
     std::string key;
@@ -52,7 +38,7 @@ soundAlikeWords(const std::map<std::string, std::vector<std::string>>& pronuncia
             continue;
         }
         for (const std::string& variant : variants) {
-            const auto phones = phonesOf(variant);
+            const std::vector<std::string> phones = splitWords(variant);
             if (phones.empty()) {
                 continue;
             }
